@@ -1,0 +1,79 @@
+#include "QtDialogs.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace velumo {
+
+namespace {
+
+QMessageBox::StandardButton toStandard(MessageButton b) {
+    switch (b) {
+    case MessageButton::Ok:
+        return QMessageBox::Ok;
+    case MessageButton::Yes:
+        return QMessageBox::Yes;
+    case MessageButton::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon toIcon(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString title() {
+    return QCoreApplication::applicationName();
+}
+
+} // namespace
+
+MessageButton QtDialogs::message(MessageKind kind, const QString& text,
+                                 const QList<MessageButton>& buttons, MessageButton defaultButton) {
+    QMessageBox box(toIcon(kind), title(), text, QMessageBox::NoButton, m_parent);
+    MessageButton escapeAnswer = MessageButton::Ok;
+    for (MessageButton b : buttons) {
+        box.addButton(toStandard(b));
+        if (b == MessageButton::No)
+            escapeAnswer = MessageButton::No;
+    }
+    box.setDefaultButton(toStandard(defaultButton));
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked)
+        return escapeAnswer;
+    switch (box.standardButton(clicked)) {
+    case QMessageBox::Yes:
+        return MessageButton::Yes;
+    case QMessageBox::No:
+        return MessageButton::No;
+    case QMessageBox::Ok:
+        return MessageButton::Ok;
+    default:
+        return escapeAnswer;
+    }
+}
+
+QString QtDialogs::openFile(const QString& filter) {
+    return QFileDialog::getOpenFileName(m_parent, QString(), QString(), filter);
+}
+
+QString QtDialogs::selectFolder(const QString& title) {
+    return QFileDialog::getExistingDirectory(m_parent, title, QString(), QFileDialog::ShowDirsOnly);
+}
+
+void QtDialogs::errorReport(const QString& text) {
+    QMessageBox::critical(m_parent, title(), text);
+}
+
+} // namespace velumo

@@ -1,1 +1,26 @@
 #pragma once
+
+#include "IDialogs.h"
+
+class QWidget;
+
+namespace velumo {
+
+// IDialogs with QMessageBox and QFileDialog, parented to `parent` when one
+// is set (the main window), so that they stay on top of it.
+class QtDialogs final : public IDialogs {
+public:
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    MessageButton message(MessageKind kind, const QString& text,
+                          const QList<MessageButton>& buttons,
+                          MessageButton defaultButton) override;
+    QString openFile(const QString& filter) override;
+    QString selectFolder(const QString& title) override;
+    void errorReport(const QString& text) override;
+
+private:
+    QWidget* m_parent = nullptr;
+};
+
+} // namespace velumo

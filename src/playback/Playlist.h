@@ -1,1 +1,40 @@
 #pragma once
+
+#include <QItemSelectionModel>
+#include <QStringListModel>
+
+namespace velumo {
+
+// The playlist's entries and its single selection. The list view shows
+// model() with selectionModel(), so the user's own selection moves and the
+// program's are one and the same. Entries are kept exactly as received.
+class Playlist {
+public:
+    Playlist();
+
+    QStringListModel* model() { return &m_model; }
+    QItemSelectionModel* selectionModel() { return &m_selection; }
+
+    int count() const { return m_model.rowCount(); }
+    bool isEmpty() const { return count() == 0; }
+    // Entry text; empty for an index outside the list.
+    QString at(int index) const;
+    QStringList entries() const { return m_model.stringList(); }
+
+    void setEntries(const QStringList& entries);
+    void append(const QStringList& entries);
+    void removeAt(int index);
+    void swap(int a, int b);
+    void clear();
+
+    // The selected index, -1 when nothing is selected.
+    int selectedIndex() const;
+    // Selects `index`; an index outside the list clears the selection.
+    void select(int index);
+
+private:
+    QStringListModel m_model;
+    QItemSelectionModel m_selection;
+};
+
+} // namespace velumo

@@ -1,1 +1,13 @@
 #pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velumo::test {
+
+// Creates (or replaces) `path` with `content`, making missing folders.
+// Returns false when it could not be written.
+bool writeFile(const QString& path, const QByteArray& content = "x");
+QByteArray readFile(const QString& path);
+
+} // namespace velumo::test

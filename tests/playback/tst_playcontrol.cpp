@@ -1,0 +1,561 @@
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+#include "FakeMediaPlayer.h"
+#include "PlayControl.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace velumo;
+
+namespace {
+
+constexpr MediaTime kSecond = kUnitsPerSecond;
+
+class RecordingView final : public IPlayControlView {
+public:
+    void hideChapterImages() override { ++chapterHides; }
+    void setFileLabel(const QString& name) override { label = name; }
+    void resetSeekRange(double maxSeconds) override { seekMax = maxSeconds; }
+    void applyPlayStep() override { ++stepApplied; }
+    void setDialRotation(float degrees) override { dial = degrees; }
+    QLineEdit& totalTimeBox() override { return edNagasa; }
+    void scrollListHome() override { ++scrolledHome; }
+    void showAbout() override { ++aboutShown; }
+
+    int chapterHides = 0;
+    QString label = "Filename";
+    double seekMax = -1;
+    int stepApplied = 0;
+    float dial = -1;
+    QLineEdit edNagasa;
+    int scrolledHome = 0;
+    int aboutShown = 0;
+};
+
+// A playlist with its main player, dialogs and timers, over real files in a
+// temporary folder: "present" entries exist on disk and the fake player knows
+// them as media of 10 s each.
+struct Rig {
+    Rig() : writer(state, player, clock), control(deps()) { edNagasaName(); }
+    PlayControl::Deps deps() {
+        return {playlist, state, player, dialogs, writer, timMain, timSub, view};
+    }
+    void edNagasaName() { view.edNagasa.setObjectName("edNagasa"); }
+
+    // Creates a media file named `name` and returns its path.
+    QString media(const QString& name, MediaTime duration = 10 * kSecond,
+                  QSizeF size = {320, 240}) {
+        const QString path = dir.filePath(name);
+        test::writeFile(path);
+        player.addMedia(path, duration, size);
+        return path;
+    }
+    QString missing(const QString& name) { return dir.filePath(name); }
+    // Fills the list with present entries e0..e{n-1}.
+    QStringList fill(int n) {
+        QStringList paths;
+        for (int i = 0; i < n; ++i)
+            paths.append(media(QString("e%1.mp4").arg(i)));
+        playlist.setEntries(paths);
+        return paths;
+    }
+
+    QTemporaryDir dir;
+    FakeMediaPlayer player;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    PlayerState state;
+    Playlist playlist;
+    QTimer timMain;
+    QTimer timSub;
+    RecordingView view;
+    TimeWriter writer;
+    PlayControl control;
+};
+
+} // namespace
+
+class PlayControlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pathParts_data();
+    void pathParts();
+    void startSetsPerFileState();
+    void failedStartKeepsPreviousFileState();
+    void dropAppendsInOrderAndStartsLast();
+    void droppedFolderIsReportedAndNextStarts();
+    void lastEntryMissingWrapsToFirst();
+    void bothEntriesMissingTriesOnceAndStops();
+    void clickOnMissingEntryWithShift();
+    void clickStartsEntryWithoutTouchingTimer();
+    void upDown_data();
+    void upDown();
+    void removal_data();
+    void removal();
+    void removingOnlyEntryKeepsPlaying();
+    void removalDeclinedRestoresSelection();
+    void clearAsksAndClears();
+    void pressesOnEmptyListOrBesideEntries();
+    void folderSearchCollectsDepthFirst();
+    void folderSearchWithNothingFound();
+    void folderSearchCancelled();
+    void stopPlayToggles();
+    void fileInformationMessage();
+    void openButton();
+    void nowSelectsCurrentEntry();
+};
+
+void PlayControlTest::pathParts_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("plain") << "/v/a b/clip.mp4"
+                           << "/v/a b/"
+                           << "clip.mp4"
+                           << "clip";
+    QTest::newRow("two dots") << "/v/x.tar.gz"
+                              << "/v/"
+                              << "x.tar.gz"
+                              << "x.tar";
+    QTest::newRow("no dot") << "/v/noext"
+                            << "/v/"
+                            << "noext"
+                            << "noext";
+    QTest::newRow("leading dot only") << "/v/.hidden"
+                                      << "/v/"
+                                      << ".hidden"
+                                      << "";
+    QTest::newRow("dot in folder only") << "/v.d/clip"
+                                        << "/v.d/"
+                                        << "clip"
+                                        << "clip";
+    QTest::newRow("no folder") << "clip.mp4"
+                               << ""
+                               << "clip.mp4"
+                               << "clip";
+    QTest::newRow("colon stays in name") << "/v/a:b.mp4"
+                                         << "/v/"
+                                         << "a:b.mp4"
+                                         << "a:b";
+}
+
+void PlayControlTest::pathParts() {
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, stem);
+    QCOMPARE(folderPart(path), folder);
+    QCOMPARE(namePart(path), name);
+    QCOMPARE(stemPart(path), stem);
+}
+
+void PlayControlTest::startSetsPerFileState() {
+    Rig r;
+    r.state.volumeLevel = 0.25f;
+    const QString path = r.media("movie.one.mp4", 3725 * kSecond + kSecond / 2, {320.5, 241.5});
+    QVERIFY(r.control.filSetPlay(path));
+
+    QCOMPARE(r.view.chapterHides, 1);
+    QCOMPARE(r.state.fileDir, QDir(r.dir.path()).path() + "/");
+    QCOMPARE(r.view.label, QString("movie.one.mp4"));
+    QCOMPARE(r.state.fileStem, QString("movie.one"));
+    QCOMPARE(r.state.infoFile, path);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    QVERIFY(r.timMain.isActive());
+    QCOMPARE(r.state.unitsPerSecond, 10'000'000.0f);
+    QCOMPARE(r.state.durationSec, 3725.5f);
+    QCOMPARE(r.state.videoWidth, 320); // halves to even
+    QCOMPARE(r.state.videoHeight, 242);
+    QCOMPARE(r.view.seekMax, 3725.5);
+    QCOMPARE(r.view.stepApplied, 1);
+    QCOMPARE(r.player.volume(), 0.25f);
+    QCOMPARE(r.view.dial, 0.25f * 270.0f);
+    QCOMPARE(r.view.edNagasa.text(), QString("01:02:05"));
+    QCOMPARE(r.state.snapName, QString("movie.one_01-02-05"));
+    QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+void PlayControlTest::failedStartKeepsPreviousFileState() {
+    Rig r;
+    const QString good = r.media("good.mp4", 5 * kSecond);
+    QVERIFY(r.control.filSetPlay(good));
+    r.timMain.stop();
+    const QString bad = r.missing("bad.mp4");
+    test::writeFile(bad); // exists, but the player cannot load it
+
+    QVERIFY(!r.control.filSetPlay(bad));
+    QCOMPARE(r.view.chapterHides, 2);
+    QCOMPARE(r.player.state(), MediaState::Unavailable);
+    QCOMPARE(r.state.infoFile, good);
+    QCOMPARE(r.state.fileStem, QString("good"));
+    QCOMPARE(r.view.label, QString("good.mp4"));
+    QCOMPARE(r.view.edNagasa.text(), QString("00:00:05"));
+    QVERIFY(!r.timMain.isActive());
+}
+
+void PlayControlTest::dropAppendsInOrderAndStartsLast() {
+    Rig r;
+    r.fill(2);
+    r.state.sliderGuard = 1;
+    const QStringList dropped{r.media("d0.mp4"), r.media("d1.mp4"), r.media("d2.mp4")};
+    r.control.dropFiles(dropped);
+    QCOMPARE(r.playlist.entries().mid(2), dropped);
+    QCOMPARE(r.playlist.selectedIndex(), 4);
+    QCOMPARE(r.state.playIndex, 4);
+    QCOMPARE(r.player.fileName(), dropped.last());
+    QCOMPARE(r.state.sliderGuard, 0);
+    QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+void PlayControlTest::droppedFolderIsReportedAndNextStarts() {
+    Rig r;
+    const QStringList paths = r.fill(2);
+    const QString folder = r.dir.filePath("sub");
+    QVERIFY(QDir().mkpath(folder));
+    r.control.dropFiles({folder});
+
+    QCOMPARE(r.dialogs.messages.size(), 1);
+    QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Warning);
+    QCOMPARE(r.dialogs.messages[0].text, folder + "\nがみつかりません");
+    QCOMPARE(r.dialogs.messages[0].buttons, QList<MessageButton>{MessageButton::Ok});
+    QCOMPARE(r.state.playIndex, 0); // wrapped from the last entry to the first
+    QCOMPARE(r.playlist.selectedIndex(), 0);
+    QCOMPARE(r.player.fileName(), paths[0]);
+}
+
+void PlayControlTest::lastEntryMissingWrapsToFirst() {
+    Rig r;
+    const QStringList paths = r.fill(3);
+    r.playlist.append({r.missing("gone.mp4")});
+    r.timMain.start();
+    r.timSub.start();
+    r.control.lctStart(3);
+    QCOMPARE(r.dialogs.messages.size(), 1);
+    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.player.fileName(), paths[0]);
+    QVERIFY(r.timMain.isActive()); // switched on again by the successful start
+    QVERIFY(!r.timSub.isActive());
+}
+
+void PlayControlTest::bothEntriesMissingTriesOnceAndStops() {
+    Rig r;
+    r.playlist.setEntries({r.missing("a.mp4"), r.missing("b.mp4")});
+    r.timMain.start();
+    r.control.lctStart(0);
+    QCOMPARE(r.dialogs.messages.size(), 1); // no second message for the entry tried unchecked
+    QCOMPARE(r.player.loads, QStringList{r.missing("b.mp4")});
+    QCOMPARE(r.state.playIndex, 1);
+    QCOMPARE(r.playlist.selectedIndex(), 1);
+    QVERIFY(!r.timMain.isActive());
+    QCOMPARE(r.player.state(), MediaState::Unavailable);
+}
+
+void PlayControlTest::clickOnMissingEntryWithShift() {
+    Rig r;
+    const QStringList paths = r.fill(2);
+    r.playlist.append({r.missing("gone.mp4")});
+    r.control.lctStart(1);
+    r.control.listMouseDown(Qt::LeftButton, 2, true);
+
+    QCOMPARE(r.dialogs.messages.size(), 2);
+    QCOMPARE(r.dialogs.messages[0].text, r.missing("gone.mp4") + "\nがみつかりません");
+    QCOMPARE(r.dialogs.messages[1].kind, MessageKind::Information);
+    QCOMPARE(r.dialogs.messages[1].text,
+             "クリックしたファイル名は以下のとおりです\n" + r.missing("gone.mp4"));
+    QCOMPARE(r.playlist.selectedIndex(), 1);
+    QCOMPARE(r.state.playIndex, 1);
+    QCOMPARE(r.player.fileName(), paths[1]); // whatever played goes on
+}
+
+void PlayControlTest::clickStartsEntryWithoutTouchingTimer() {
+    Rig r;
+    const QStringList paths = r.fill(3);
+    r.state.sliderGuard = 1;
+    r.control.listMouseDown(Qt::LeftButton, 2, false);
+    QCOMPARE(r.state.playIndex, 2);
+    QCOMPARE(r.player.fileName(), paths[2]);
+    QCOMPARE(r.state.sliderGuard, 1);
+    QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+void PlayControlTest::upDown_data() {
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<int>("playIndex");
+    QTest::addColumn<QString>("order"); // entry numbers afterwards
+    QTest::addColumn<int>("newSelection");
+    QTest::addColumn<int>("newPlayIndex");
+
+    QTest::newRow("up: first entry") << true << 0 << 2 << "01234" << 0 << 2;
+    QTest::newRow("up: nothing selected") << true << -1 << 2 << "01234" << -1 << 2;
+    QTest::newRow("up: entry below the current") << true << 3 << 2 << "01324" << 3 << 3;
+    QTest::newRow("up: the current entry") << true << 2 << 2 << "02134" << 1 << 1;
+    QTest::newRow("up: elsewhere") << true << 4 << 1 << "01243" << 1 << 1;
+    QTest::newRow("down: last entry") << false << 4 << 2 << "01234" << 4 << 2;
+    QTest::newRow("down: nothing selected") << false << -1 << 2 << "01234" << -1 << 2;
+    QTest::newRow("down: entry above the current") << false << 1 << 2 << "02134" << 1 << 1;
+    QTest::newRow("down: the current entry") << false << 2 << 2 << "01324" << 3 << 3;
+    QTest::newRow("down: onto the current entry, the last") << false << 3 << 4 << "01243" << 3 << 3;
+    QTest::newRow("down: elsewhere") << false << 0 << 3 << "10234" << 3 << 3;
+}
+
+void PlayControlTest::upDown() {
+    QFETCH(bool, up);
+    QFETCH(int, selection);
+    QFETCH(int, playIndex);
+    QFETCH(QString, order);
+    QFETCH(int, newSelection);
+    QFETCH(int, newPlayIndex);
+
+    Rig r;
+    r.playlist.setEntries({"0", "1", "2", "3", "4"});
+    r.playlist.select(selection);
+    r.state.playIndex = playIndex;
+    if (up)
+        r.control.btnUpClick();
+    else
+        r.control.btnDownClick();
+    QCOMPARE(r.playlist.entries().join(""), order);
+    QCOMPARE(r.playlist.selectedIndex(), newSelection);
+    QCOMPARE(r.state.playIndex, newPlayIndex);
+    QCOMPARE(r.view.scrolledHome, 1);
+    QVERIFY(r.player.loads.isEmpty());
+}
+
+void PlayControlTest::removal_data() {
+    QTest::addColumn<int>("playIndex");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("newIndex");
+    QTest::addColumn<int>("startedEntry"); // entry number of the file started again
+
+    QTest::newRow("current at 2 of 5") << 2 << 2 << 1 << 1;
+    QTest::newRow("current first") << 0 << 0 << 0 << 1;
+    QTest::newRow("above the current") << 3 << 1 << 2 << 3;
+    QTest::newRow("below the current") << 1 << 3 << 1 << 1;
+}
+
+void PlayControlTest::removal() {
+    QFETCH(int, playIndex);
+    QFETCH(int, removed);
+    QFETCH(int, newIndex);
+    QFETCH(int, startedEntry);
+
+    Rig r;
+    const QStringList paths = r.fill(5);
+    r.control.lctStart(playIndex);
+    r.player.advance(4 * kSecond);
+    r.player.loads.clear();
+    r.control.listMouseDown(Qt::RightButton, removed, false);
+
+    QCOMPARE(r.dialogs.messages.size(), 1);
+    QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Confirmation);
+    QCOMPARE(r.dialogs.messages[0].text, paths[removed] + "\nをリストから外しますが、いいですか？");
+    QCOMPARE(r.dialogs.messages[0].defaultButton, MessageButton::Yes);
+    QCOMPARE(r.playlist.count(), 4);
+    QVERIFY(!r.playlist.entries().contains(paths[removed]));
+    QCOMPARE(r.state.playIndex, newIndex);
+    QCOMPARE(r.playlist.selectedIndex(), newIndex);
+    QCOMPARE(r.player.loads, QStringList{paths[startedEntry]});
+    QCOMPARE(r.player.currentTime(), MediaTime(0)); // from its beginning
+}
+
+void PlayControlTest::removingOnlyEntryKeepsPlaying() {
+    Rig r;
+    const QStringList paths = r.fill(1);
+    r.control.lctStart(0);
+    r.player.loads.clear();
+    r.control.listMouseDown(Qt::RightButton, 0, false);
+    QVERIFY(r.playlist.isEmpty());
+    QVERIFY(r.player.loads.isEmpty());
+    QCOMPARE(r.player.fileName(), paths[0]);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+}
+
+void PlayControlTest::removalDeclinedRestoresSelection() {
+    Rig r;
+    r.fill(4);
+    r.control.lctStart(1);
+    r.dialogs.answers = {MessageButton::No};
+    r.control.listMouseDown(Qt::RightButton, 3, false);
+    QCOMPARE(r.playlist.count(), 4);
+    QCOMPARE(r.playlist.selectedIndex(), 1);
+    QCOMPARE(r.state.playIndex, 1);
+}
+
+void PlayControlTest::clearAsksAndClears() {
+    Rig r;
+    r.fill(3);
+    r.control.lctStart(2);
+    r.dialogs.answers = {MessageButton::No};
+    r.control.listMouseDown(Qt::MiddleButton, -1, false);
+    QCOMPARE(r.playlist.count(), 3);
+    QVERIFY(r.timMain.isActive());
+
+    r.control.listMouseDown(Qt::MiddleButton, -1, false); // default answer: Yes
+    QCOMPARE(r.dialogs.messages.size(), 2);
+    QCOMPARE(r.dialogs.messages[1].text, QString("プレイリストをクリアしますか？？"));
+    QCOMPARE(r.dialogs.messages[1].buttons,
+             (QList<MessageButton>{MessageButton::Yes, MessageButton::No}));
+    QVERIFY(r.playlist.isEmpty());
+    QVERIFY(!r.timMain.isActive());
+    QCOMPARE(r.player.state(), MediaState::Unavailable);
+    QCOMPARE(r.state.playIndex, 2); // kept until the next start
+}
+
+void PlayControlTest::pressesOnEmptyListOrBesideEntries() {
+    Rig r;
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        r.control.listMouseDown(b, -1, true);
+    QVERIFY(r.dialogs.messages.isEmpty());
+    r.fill(2);
+    r.control.listMouseDown(Qt::LeftButton, -1, true);
+    r.control.listMouseDown(Qt::RightButton, -1, false);
+    QVERIFY(r.dialogs.messages.isEmpty());
+    QVERIFY(r.player.loads.isEmpty());
+    QCOMPARE(r.playlist.count(), 2);
+}
+
+void PlayControlTest::folderSearchCollectsDepthFirst() {
+    Rig r;
+    const QString root = r.dir.filePath("tree");
+    const QStringList files{"tree/a.mp4",        "tree/.hidden", "tree/sub/c.mp4",
+                            "tree/sub/deep/d.x", "tree/z.mp4",   "tree/sub/e"};
+    for (const QString& f : files)
+        r.media(f);
+    QVERIFY(QDir().mkpath(r.dir.filePath("tree/empty")));
+    // A link back up must not make the search go round for ever.
+    QVERIFY(QFile::link(root, r.dir.filePath("tree/sub/loop")));
+
+    const QStringList found = collectFiles(root);
+    QStringList expected;
+    for (const QString& f : files)
+        expected.append(r.dir.filePath(f));
+    QCOMPARE(QSet<QString>(found.begin(), found.end()),
+             QSet<QString>(expected.begin(), expected.end()));
+    QCOMPARE(found.size(), expected.size());
+    // Depth first: each folder's files stand together.
+    for (const QString& folder : {QString("tree/sub/"), QString("tree/sub/deep/")}) {
+        QList<int> at;
+        for (int i = 0; i < found.size(); ++i)
+            if (found[i].startsWith(r.dir.filePath(folder)))
+                at.append(i);
+        QCOMPARE(at.last() - at.first() + 1, at.size());
+    }
+
+    r.fill(1);
+    r.dialogs.folderAnswer = root;
+    r.control.filekensak();
+    QCOMPARE(r.dialogs.folderTitles, QStringList{"フォルダ選択"});
+    QCOMPARE(r.playlist.count(), 1 + found.size());
+    QCOMPARE(r.playlist.entries().mid(1), found);
+    QCOMPARE(r.state.playIndex, found.size());
+    QCOMPARE(r.player.fileName(), found.last());
+}
+
+void PlayControlTest::folderSearchWithNothingFound() {
+    Rig r;
+    const QString empty = r.dir.filePath("empty");
+    QVERIFY(QDir().mkpath(empty));
+    r.dialogs.folderAnswer = empty;
+    r.control.filekensak();
+    QVERIFY(r.playlist.isEmpty());
+    QVERIFY(r.player.loads.isEmpty());
+    QVERIFY(r.dialogs.messages.isEmpty());
+    QCOMPARE(r.state.playIndex, 0);
+
+    const QStringList paths = r.fill(2);
+    r.control.lctStart(1);
+    r.player.advance(3 * kSecond);
+    r.control.filekensak();
+    QCOMPARE(r.player.loads.last(), paths[1]);
+    QCOMPARE(r.player.currentTime(), MediaTime(0));
+}
+
+void PlayControlTest::folderSearchCancelled() {
+    Rig r;
+    r.fill(2);
+    r.control.filekensak();
+    QCOMPARE(r.playlist.count(), 2);
+    QVERIFY(r.player.loads.isEmpty());
+    QCOMPARE(r.view.scrolledHome, 0);
+}
+
+void PlayControlTest::stopPlayToggles() {
+    Rig r;
+    r.timMain.start();
+    r.control.stopplay(); // no media: only the timer goes off
+    QVERIFY(!r.timMain.isActive());
+    QCOMPARE(r.player.state(), MediaState::Unavailable);
+
+    r.fill(1);
+    r.control.lctStart(0);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    r.control.btnStopPlayMouseDown(Qt::LeftButton);
+    QCOMPARE(r.player.state(), MediaState::Stopped);
+    QVERIFY(!r.timMain.isActive());
+    r.control.btnStopPlayMouseDown(Qt::RightButton);
+    QCOMPARE(r.player.state(), MediaState::Stopped);
+    r.control.stopplay();
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    QVERIFY(r.timMain.isActive());
+}
+
+void PlayControlTest::fileInformationMessage() {
+    Rig r;
+    r.control.btnStopPlayMouseDown(Qt::MiddleButton);
+    QCOMPARE(r.dialogs.messages.size(), 1);
+    QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Information);
+    QCOMPARE(r.dialogs.messages[0].text, QString("\n0x0  "));
+    QCOMPARE(r.dialogs.messages[0].buttons,
+             (QList<MessageButton>{MessageButton::No, MessageButton::Ok}));
+    QCOMPARE(r.dialogs.messages[0].defaultButton, MessageButton::Ok);
+
+    const QString path = r.media("v.mp4", 65 * kSecond, {640, 360});
+    r.control.setFile(path);
+    r.control.btnStopPlayMouseDown(Qt::MiddleButton);
+    QCOMPARE(r.dialogs.messages[1].text, path + "\n640x360  00:01:05");
+}
+
+void PlayControlTest::openButton() {
+    Rig r;
+    r.control.setOpenFilter("FILTER");
+    r.control.btnFileOpenMouseDown(Qt::LeftButton); // cancelled
+    QCOMPARE(r.dialogs.openFilters, QStringList{"FILTER"});
+    QVERIFY(r.playlist.isEmpty());
+
+    r.fill(2);
+    r.dialogs.openFileAnswer = r.media("chosen.mp4");
+    r.control.btnFileOpenMouseDown(Qt::LeftButton);
+    QCOMPARE(r.playlist.count(), 3);
+    QCOMPARE(r.playlist.at(2), r.dialogs.openFileAnswer);
+    QCOMPARE(r.state.playIndex, 2);
+    QCOMPARE(r.player.fileName(), r.dialogs.openFileAnswer);
+    QCOMPARE(r.view.scrolledHome, 1);
+
+    r.control.btnFileOpenMouseDown(Qt::MiddleButton);
+    QCOMPARE(r.view.aboutShown, 1);
+    r.control.btnFileOpenMouseDown(Qt::RightButton);
+    QCOMPARE(r.dialogs.folderTitles.size(), 1);
+}
+
+void PlayControlTest::nowSelectsCurrentEntry() {
+    Rig r;
+    r.fill(3);
+    r.control.lctStart(1);
+    r.playlist.select(2);
+    r.control.btnNowiClick();
+    QCOMPARE(r.playlist.selectedIndex(), 1);
+    QCOMPARE(r.view.scrolledHome, 1);
+    r.playlist.clear();
+    r.control.btnNowiClick(); // stale index on an empty list: no selection
+    QCOMPARE(r.playlist.selectedIndex(), -1);
+}
+
+QTEST_MAIN(PlayControlTest)
+#include "tst_playcontrol.moc"
