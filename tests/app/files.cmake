@@ -1,1 +1,5 @@
-# filled in with its tests
+velumo_test(tst_settingstext SOURCES app/tst_settingstext.cpp LIBS velumo_app)
+velumo_test(tst_inifile SOURCES app/tst_inifile.cpp LIBS velumo_app)
+velumo_test(tst_listfile SOURCES app/tst_listfile.cpp LIBS velumo_app)
+velumo_test(tst_settings SOURCES app/tst_settings.cpp LIBS velumo_app)
+velumo_test(tst_filelocation SOURCES app/tst_filelocation.cpp LIBS velumo_app)

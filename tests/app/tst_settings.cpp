@@ -1,0 +1,193 @@
+#include "IniFile.h"
+#include "Settings.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace velumo;
+
+Q_DECLARE_METATYPE(velumo::StoredSettings)
+
+namespace {
+
+const QLocale kPoint(QLocale::English, QLocale::UnitedStates);
+const QLocale kComma(QLocale::German, QLocale::Germany);
+
+IniFile iniOf(const QByteArray& bytes) {
+    IniFile ini;
+    ini.setContent(bytes);
+    return ini;
+}
+
+QString describe(const StoredSettings& s) {
+    return QStringLiteral("top=%1 left=%2 height=%3 width=%4 items=%5 haba=%6 taka=%7 "
+                          "volume=%8 step=%9")
+        .arg(s.top)
+        .arg(s.left)
+        .arg(s.height)
+        .arg(s.width)
+        .arg(s.listItems)
+        .arg(s.snapHaba)
+        .arg(s.snapTaka)
+        .arg(double(s.volumeLevel), 0, 'g', 9)
+        .arg(s.stepSeconds);
+}
+
+StoredSettings customSettings() {
+    StoredSettings s;
+    s.top = -20;
+    s.left = 1930;
+    s.height = 600;
+    s.width = 1024;
+    s.snapHaba = 640;
+    s.snapTaka = 360;
+    s.volumeLevel = 0.3f;
+    s.stepSeconds = 15;
+    return s;
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void firstWrite_data();
+    void firstWrite();
+    void read_data();
+    void read();
+    void unreadableVolumeIsDefault_data();
+    void unreadableVolumeIsDefault();
+    void rewriteKeepsForeignLines();
+    void roundTrip_data();
+    void roundTrip();
+};
+
+void TestSettings::firstWrite_data() {
+    QTest::addColumn<StoredSettings>("settings");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("defaults") << StoredSettings() << kPoint
+                              << QByteArray("[form]\ntop=10\nleft=10\nheight=500\nwidth=900\n"
+                                            "[syuku]\nhaba=500\ntaka=320\n"
+                                            "[onryo]\nsingl=0.5\n"
+                                            "[sokudo]\nstep=0\n");
+    StoredSettings withItems = customSettings();
+    withItems.listItems = QStringLiteral("never written");
+    QTest::newRow("custom comma") << withItems << kComma
+                                  << QByteArray("[form]\ntop=-20\nleft=1930\nheight=600\n"
+                                                "width=1024\n"
+                                                "[syuku]\nhaba=640\ntaka=360\n"
+                                                "[onryo]\nsingl=0,300000011920929\n"
+                                                "[sokudo]\nstep=15\n");
+}
+
+void TestSettings::firstWrite() {
+    QFETCH(StoredSettings, settings);
+    QFETCH(QLocale, locale);
+    QFETCH(QByteArray, expected);
+    IniFile ini;
+    writeSettings(ini, settings, locale);
+    QCOMPARE(ini.content(), expected);
+    for (char c : ini.content())
+        QVERIFY(static_cast<unsigned char>(c) < 0x80);
+}
+
+void TestSettings::read_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<StoredSettings>("expected");
+
+    QTest::newRow("empty file gives defaults") << QByteArray() << kPoint << StoredSettings();
+
+    StoredSettings all = customSettings();
+    all.listItems = QStringLiteral("C:\\a.mp3|/b.mp4");
+    all.volumeLevel = 0.75f;
+    QTest::newRow("all keys") << QByteArray("[FORM]\r\nTop=-20\r\nleft= 1930\r\nheight=$258\r\n"
+                                            "width=0x400\r\n[list]\r\nitems=C:\\a.mp3|/b.mp4\r\n"
+                                            "[syuku]\r\nhaba=640\r\ntaka=360\r\n[onryo]\r\n"
+                                            "singl=0.75\r\n[sokudo]\r\nstep=15\r\n")
+                              << kPoint << all;
+
+    StoredSettings partial;
+    partial.width = 1200;
+    partial.stepSeconds = 5;
+    QTest::newRow("bad numbers give their defaults")
+        << QByteArray("[form]\ntop=abc\nleft=\nheight=99999999999\nwidth=1200\n"
+                      "[syuku]\nhaba=1.5\ntaka=12px\n[sokudo]\nstep=\"5\"\n")
+        << kPoint << partial;
+
+    StoredSettings loud;
+    loud.volumeLevel = 3.5f;
+    QTest::newRow("volume without range check")
+        << QByteArray("[onryo]\nsingl=3,5\n") << kComma << loud;
+    StoredSettings negative;
+    negative.volumeLevel = -0.25f;
+    QTest::newRow("negative volume")
+        << QByteArray("[onryo]\nsingl=-2,5E-1\n") << kComma << negative;
+}
+
+void TestSettings::read() {
+    QFETCH(QByteArray, content);
+    QFETCH(QLocale, locale);
+    QFETCH(StoredSettings, expected);
+    QCOMPARE(describe(readSettings(iniOf(content), locale)), describe(expected));
+}
+
+void TestSettings::unreadableVolumeIsDefault_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("missing") << QByteArray("[onryo]\n") << kPoint;
+    QTest::newRow("empty") << QByteArray("[onryo]\nsingl=\n") << kPoint;
+    QTest::newRow("junk") << QByteArray("[onryo]\nsingl=loud\n") << kPoint;
+    QTest::newRow("point under comma locale") << QByteArray("[onryo]\nsingl=0.25\n") << kComma;
+    QTest::newRow("comma under point locale") << QByteArray("[onryo]\nsingl=0,25\n") << kPoint;
+    QTest::newRow("beyond float") << QByteArray("[onryo]\nsingl=1E300\n") << kPoint;
+}
+
+void TestSettings::unreadableVolumeIsDefault() {
+    QFETCH(QByteArray, content);
+    QFETCH(QLocale, locale);
+    QCOMPARE(readSettings(iniOf(content), locale).volumeLevel, 0.5f);
+}
+
+void TestSettings::rewriteKeepsForeignLines() {
+    IniFile ini = iniOf("; Velumo\r\n[form]\r\nTOP=1\r\nextra=keep me\r\n\r\n"
+                        "[list]\r\nitems=x|y\r\n[onryo]\r\nsingl=0.1\r\n");
+    StoredSettings s = readSettings(ini, kPoint);
+    QCOMPARE(s.listItems, QStringLiteral("x|y"));
+    QCOMPARE(s.volumeLevel, 0.1f);
+    s.top = 2;
+    s.listItems = QStringLiteral("changed");
+    writeSettings(ini, s, kPoint);
+    QCOMPARE(ini.content(),
+             QByteArray("; Velumo\r\n[form]\r\nTOP=2\r\nextra=keep me\r\nleft=10\r\nheight=500\r\n"
+                        "width=900\r\n\r\n[list]\r\nitems=x|y\r\n[onryo]\r\n"
+                        "singl=0.100000001490116\r\n[syuku]\r\nhaba=500\r\ntaka=320\r\n"
+                        "[sokudo]\r\nstep=0\r\n"));
+}
+
+void TestSettings::roundTrip_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<float>("volume");
+    QTest::newRow("point") << kPoint << 0.3f;
+    QTest::newRow("comma") << kComma << 0.3f;
+    QTest::newRow("tiny volume") << kComma << 1.5e-10f;
+    QTest::newRow("zero volume") << kPoint << 0.0f;
+}
+
+void TestSettings::roundTrip() {
+    QFETCH(QLocale, locale);
+    QFETCH(float, volume);
+    StoredSettings s = customSettings();
+    s.volumeLevel = volume;
+    IniFile ini;
+    writeSettings(ini, s, locale);
+    const StoredSettings back = readSettings(iniOf(ini.content()), locale);
+    QCOMPARE(describe(back), describe(s));
+    QCOMPARE(back.volumeLevel, volume);
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
