@@ -1,3 +1,4 @@
+#include "FileLocation.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
 #include "MpvBackend.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
     SystemClock clock;
 
     // The six windows, in this order; each lives until the program ends.
-    TFormKaspo1 form1(MainWindowServices{backend, dialogs, clock, file});
+    const FileLocations files =
+        chooseFileLocations(QCoreApplication::applicationFilePath(), defaultConfigHome());
+    TFormKaspo1 form1(MainWindowServices{backend, dialogs, clock, file, files, QLocale::system()});
     TForm2 form2(backend);
     TForm3 form3;
     TForm4 form4;

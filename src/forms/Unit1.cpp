@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "IniFile.h"
+#include "Settings.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit5.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
@@ -19,6 +22,7 @@
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -348,6 +352,9 @@ void TFormKaspo1::showEvent(QShowEvent* event) {
 void TFormKaspo1::FormShow() {
     m_state.stepSeconds = 0;
     m_state.volumeLevel = 0.5f;
+    m_startBlocked = !iniYomu();
+    if (m_startBlocked)
+        return;
     m_state.preFile.clear();
     timMain.stop();
     timSub.stop();
@@ -356,6 +363,65 @@ void TFormKaspo1::FormShow() {
     // The players need the views on screen before they load video, so the
     // first start runs once the window has been shown.
     QMetaObject::invokeMethod(this, &TFormKaspo1::startFirst, Qt::QueuedConnection);
+}
+
+bool TFormKaspo1::iniYomu() {
+    IniFile ini;
+    if (!ini.load(m_services.files.iniPath))
+        qWarning("settings file %s: %s", qPrintable(m_services.files.iniPath),
+                 qPrintable(ini.errorString()));
+    const StoredSettings stored = readSettings(ini, m_services.locale);
+
+    m_pendingOuterBounds = QRect(stored.left, stored.top, stored.width, stored.height);
+    applyOuterBounds(true);
+
+    m_playlist.setEntries(stored.listItems.isEmpty() ? QStringList{}
+                                                     : QStringList{stored.listItems});
+    m_state.snapHaba = stored.snapHaba;
+    m_state.snapTaka = stored.snapTaka;
+    m_state.volumeLevel = stored.volumeLevel;
+    setDialRotation(m_state.volumeLevel * 270.0f);
+    m_state.stepSeconds = stored.stepSeconds;
+    ctbrStep->setValue(m_state.stepSeconds);
+
+    const ListFile::ReadResult list = ListFile::load(m_services.files.listPath);
+    switch (list.status) {
+    case ListFile::Status::Loaded:
+        m_playlist.setEntries(list.content.entries);
+        m_listEncoding = list.content.encoding;
+        return true;
+    case ListFile::Status::Missing:
+        return true;
+    case ListFile::Status::Failed:
+        m_services.dialogs.errorReport(list.errorString);
+        return false;
+    }
+    return true;
+}
+
+void TFormKaspo1::applyOuterBounds(bool first) {
+    if (m_pendingOuterBounds.isNull() || !windowHandle())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    // Without a frame yet (the window manager adds it after mapping), the
+    // bounds are applied as they are and again, once, when the frame is known.
+    if (frame.isNull() && !first)
+        return;
+    windowHandle()->setFramePosition(m_pendingOuterBounds.topLeft());
+    resize(m_pendingOuterBounds.width() - frame.left() - frame.right(),
+           m_pendingOuterBounds.height() - frame.top() - frame.bottom());
+    if (!frame.isNull())
+        m_pendingOuterBounds = QRect();
+}
+
+void TFormKaspo1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    applyOuterBounds(false);
+}
+
+void TFormKaspo1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyOuterBounds(false);
 }
 
 void TFormKaspo1::startFirst() {
@@ -371,10 +437,51 @@ void TFormKaspo1::startFirst() {
 }
 
 void TFormKaspo1::closeEvent(QCloseEvent* event) {
-    if (m_form2)
-        m_form2->hide();
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit closed();
+}
+
+bool TFormKaspo1::FormCloseQuery() {
+    if (m_form2)
+        m_form2->hide();
+    return iniKaku();
+}
+
+bool TFormKaspo1::iniKaku() {
+    const QString& iniPath = m_services.files.iniPath;
+    const QString cannotWrite = QStringLiteral("%1 に書き込めません");
+    IniFile ini;
+    if (!ini.load(iniPath)) {
+        m_services.dialogs.errorReport(cannotWrite.arg(iniPath));
+        return false;
+    }
+    StoredSettings stored;
+    const QRect bounds = frameGeometry();
+    stored.top = bounds.top();
+    stored.left = bounds.left();
+    stored.height = bounds.height();
+    stored.width = bounds.width();
+    stored.snapHaba = m_state.snapHaba;
+    stored.snapTaka = m_state.snapTaka;
+    stored.volumeLevel = m_state.volumeLevel;
+    stored.stepSeconds = m_state.stepSeconds;
+    writeSettings(ini, stored, m_services.locale);
+    if (!ini.save()) {
+        qWarning("settings file %s: %s", qPrintable(iniPath), qPrintable(ini.errorString()));
+        m_services.dialogs.errorReport(cannotWrite.arg(iniPath));
+        return false;
+    }
+    QString error;
+    if (!ListFile::save(m_services.files.listPath, m_playlist.entries(), m_listEncoding, &error)) {
+        qWarning("playlist file %s: %s", qPrintable(m_services.files.listPath), qPrintable(error));
+        m_services.dialogs.errorReport(cannotWrite.arg(m_services.files.listPath));
+        return false;
+    }
+    return true;
 }
 
 void TFormKaspo1::dragEnterEvent(QDragEnterEvent* event) {

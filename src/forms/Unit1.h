@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FileLocation.h"
 #include "IClock.h"
 #include "IDialogs.h"
 #include "IMediaBackend.h"
+#include "ListFile.h"
 #include "MediaTypes.h"
 #include "PlayControl.h"
 #include "PlayerState.h"
@@ -36,6 +38,10 @@ struct MainWindowServices {
     const IClock& clock;
     // The first command-line argument; empty when none was given.
     QString commandLineFile;
+    // Where the settings file and the playlist file live.
+    FileLocations files;
+    // Number formats of the settings file.
+    QLocale locale;
 };
 
 // The main window. Owns the main, preview and snapshot players, the timers,
@@ -74,11 +80,22 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
     void FormCreate();
     void FormShow();
+    // Reads the settings file and the playlist file and applies them; false
+    // when the playlist file exists but cannot be read (reported).
+    bool iniYomu();
+    // Saves; false (after reporting why) when a file could not be written,
+    // and the window then stays open.
+    bool FormCloseQuery();
+    bool iniKaku();
+    // Applies the saved outer bounds (frame included) read at start.
+    void applyOuterBounds(bool first);
     void startFirst();
     void hintSet();
     void pnlFileResize();
@@ -115,6 +132,12 @@ private:
     TForm3* m_form3 = nullptr;
     TForm5* m_form5 = nullptr;
     bool m_shown = false;
+    bool m_startBlocked = false;
+    // The playlist file's encoding as read at start; the file is written back
+    // in it.
+    ListEncoding m_listEncoding = ListEncoding::System;
+    // Saved outer bounds still to be applied once the window frame is known.
+    QRect m_pendingOuterBounds;
 
     QWidget* Panel1 = nullptr;
     QSplitter* Splitter2 = nullptr;

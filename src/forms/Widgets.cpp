@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <cmath>
+
 namespace velumo {
 
 namespace {
@@ -61,7 +63,7 @@ VolumeDial::VolumeDial(QWidget* parent) : QWidget(parent) {
 }
 
 void VolumeDial::setRotation(float degrees) {
-    if (degrees == m_rotation)
+    if (!std::isfinite(degrees) || degrees == m_rotation)
         return;
     m_rotation = degrees;
     update();

@@ -45,6 +45,7 @@ class VolumeDial : public QWidget {
 public:
     explicit VolumeDial(QWidget* parent = nullptr);
     float rotation() const { return m_rotation; }
+    // A rotation that is not a finite number is ignored.
     void setRotation(float degrees);
     QSize sizeHint() const override { return {50, 50}; }
 

@@ -1,1 +1,1 @@
-# filled in with its tests
+velumo_test(tst_mainwindow SOURCES forms/tst_mainwindow.cpp LIBS velumo_forms)

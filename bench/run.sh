@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Benchmarks, run on demand (./velumo bench). Needs an X display with a
+# window manager (./velumo bench provides one).
+#   1. start to first frame with a file argument: velumo against mpv on the
+#      same file, alternating runs, medians and the ratio;
+#   2. a 100,000-entry playlist: start to first frame (its last entry plays)
+#      and close time (saving the list), against a one-entry playlist; peak
+#      memory of both.
+set -euo pipefail
+build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
+runs="${2:-7}"
+tool="$build/bench/bench_firstframe"
+work="$(mktemp -d /tmp/velumo-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+clip="$work/red.mp4"
+ffmpeg -v error -f lavfi -i color=c=red:s=640x360:r=25:d=30 \
+    -f lavfi -i sine=frequency=440:duration=30 \
+    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$clip"
+
+# A fresh copy of the binary (own settings, playlist and runtime folder).
+sandbox() {
+    local dir
+    dir="$(mktemp -d "$work/run.XXXXXX")"
+    cp "$build/velumo" "$dir/velumo"
+    mkdir -m 700 "$dir/runtime"
+    echo "$dir"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+
+value() { sed -n "s/^$1=\([0-9]*\)$/\1/p"; }
+
+echo "== start to first frame, $runs runs each =="
+: >"$work/velumo.ms"
+: >"$work/mpv.ms"
+for _ in $(seq "$runs"); do
+    dir="$(sandbox)"
+    XDG_RUNTIME_DIR="$dir/runtime" "$tool" -- "$dir/velumo" "$clip" | value firstframe_ms >>"$work/velumo.ms"
+    "$tool" -- mpv --no-config --force-window=yes --keep-open=yes \
+        --ao=pulse,alsa,null "$clip" | value firstframe_ms >>"$work/mpv.ms"
+done
+v=$(median <"$work/velumo.ms")
+m=$(median <"$work/mpv.ms")
+echo "velumo median ms: $v   (runs: $(tr '\n' ' ' <"$work/velumo.ms"))"
+echo "mpv    median ms: $m   (runs: $(tr '\n' ' ' <"$work/mpv.ms"))"
+awk -v a="$v" -v b="$m" 'BEGIN { if (b > 0) printf "ratio velumo/mpv: %.2f\n", a / b }'
+
+echo "== 100,000-entry playlist: first frame and close =="
+make_list() { # FILE COUNT: COUNT-1 entries that are not there, then the clip, CR LF each
+    awk -v n="$2" -v clip="$clip" 'BEGIN { for (i = 1; i < n; i++) printf "/media/library/season %03d/episode %06d.mp4\r\n", i % 100, i; printf "%s\r\n", clip }' >"$1"
+}
+for size in 1 100000; do
+    : >"$work/first.$size"
+    : >"$work/close.$size"
+    : >"$work/rss.$size"
+    for _ in $(seq "$runs"); do
+        dir="$(sandbox)"
+        make_list "$dir/listdata.txt" "$size"
+        XDG_RUNTIME_DIR="$dir/runtime" /usr/bin/time -f "rss_kb=%M" -o "$work/time.out" \
+            "$tool" --close -- "$dir/velumo" >"$work/out" || true
+        value firstframe_ms <"$work/out" >>"$work/first.$size"
+        value close_ms <"$work/out" >>"$work/close.$size"
+        lines=$(grep -c $'\r$' "$dir/listdata.txt" || true)
+        [ "$lines" -eq "$size" ] || echo "warning: saved list has $lines entries, expected $size" >&2
+    done
+    # Peak memory of the player alone, started and closed once.
+    dir="$(sandbox)"
+    make_list "$dir/listdata.txt" "$size"
+    XDG_RUNTIME_DIR="$dir/runtime" /usr/bin/time -f "%M" -o "$work/rss.$size" \
+        "$dir/velumo" >/dev/null 2>&1 &
+    sleep 4
+    pid=$(pgrep -n -f "$dir/velumo" || true)
+    [ -n "$pid" ] && xdotool search --onlyvisible --pid "$pid" | head -n1 |
+        xargs -r -I{} xdotool windowactivate --sync {} key --clearmodifiers alt+F4
+    wait || true
+    echo "entries=$size first frame median ms: $(median <"$work/first.$size")  close median ms: $(median <"$work/close.$size")  peak RSS kB: $(cat "$work/rss.$size")"
+done

@@ -1,0 +1,135 @@
+#include "PlayerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+namespace velumo::test {
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+PlayerSandbox::PlayerSandbox() {
+    if (!m_dir.isValid())
+        return;
+    m_runtimeDir = m_dir.filePath("runtime");
+    if (!QDir().mkpath(m_runtimeDir))
+        return;
+    QFile::setPermissions(m_runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_valid = QFile::copy(QStringLiteral(VELUMO_BINARY), exePath());
+}
+
+PlayerSandbox::~PlayerSandbox() {
+    for (auto& p : m_processes) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+QString PlayerSandbox::exePath() const {
+    return m_dir.filePath("velumo");
+}
+
+QProcess* PlayerSandbox::start(const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", m_runtimeDir);
+    env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+    env.remove("QT_QPA_PLATFORM");
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(m_dir.path());
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->start(exePath(), args);
+    p->waitForStarted(10000);
+    m_processes.push_back(std::move(p));
+    return m_processes.back().get();
+}
+
+int PlayerSandbox::runToEnd(const QStringList& args, int msec) {
+    QProcess* p = start(args);
+    if (!p->waitForFinished(msec))
+        return -1;
+    return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+}
+
+QStringList PlayerSandbox::playerWindows() {
+    const QString out = run("xdotool", {"search", "--onlyvisible", "--name",
+                                        QString::fromUtf8("^Velumo ★メインディスプレイ")});
+    return out.isEmpty() ? QStringList{} : out.split('\n');
+}
+
+QRect PlayerSandbox::windowGeometry(const QString& window) {
+    const QStringList lines = run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n');
+    QRect r;
+    for (const QString& line : lines) {
+        const QString key = line.section('=', 0, 0);
+        const int value = line.section('=', 1).toInt();
+        if (key == "X")
+            r.moveLeft(value);
+        else if (key == "Y")
+            r.moveTop(value);
+        else if (key == "WIDTH")
+            r.setWidth(value);
+        else if (key == "HEIGHT")
+            r.setHeight(value);
+    }
+    return r;
+}
+
+QString PlayerSandbox::activeWindow() {
+    return run("xdotool", {"getactivewindow"});
+}
+
+QColor PlayerSandbox::screenPixel(int x, int y) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage img = screen->grabWindow(0, x, y, 1, 1).toImage();
+    return img.isNull() ? QColor() : img.pixelColor(0, 0);
+}
+
+QColor PlayerSandbox::videoCentre(const QString& window) {
+    const QRect g = windowGeometry(window);
+    // The video area fills the client area left of the file panel (about
+    // 200 wide) and above the 50 high control strip.
+    return screenPixel(g.x() + (g.width() - 207) / 2, g.y() + (g.height() - 50) / 2);
+}
+
+bool makeColourClip(const QString& path, const QString& colour, double seconds) {
+    if (QFile::exists(path))
+        return true;
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                       QString("color=c=%1:s=320x240:r=25:d=%2").arg(colour).arg(seconds), "-f",
+                       "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds),
+                       "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+bool isRed(const QColor& c) {
+    return c.red() > 180 && c.green() < 70 && c.blue() < 70;
+}
+bool isBlue(const QColor& c) {
+    return c.blue() > 180 && c.red() < 70 && c.green() < 70;
+}
+bool isGreen(const QColor& c) {
+    return c.green() > 100 && c.red() < 70 && c.blue() < 70;
+}
+
+} // namespace velumo::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+namespace velumo::test {
+
+// A copy of the velumo binary in a temporary folder (its settings and
+// playlist files land there), with a private runtime directory, started as
+// separate processes on the test's X display.
+class PlayerSandbox {
+public:
+    PlayerSandbox();
+    ~PlayerSandbox();
+
+    bool isValid() const { return m_valid; }
+    QString folder() const { return m_dir.path(); }
+    QString exePath() const;
+
+    // Starts the binary with `args`; the process is owned by the sandbox and
+    // killed with it.
+    QProcess* start(const QStringList& args = {});
+
+    // Runs a start that is expected to end by itself within `msec`; returns
+    // its exit code, or -1 when it did not end.
+    int runToEnd(const QStringList& args, int msec);
+
+    // Top-level windows on the display that carry the player's title.
+    static QStringList playerWindows();
+    static QRect windowGeometry(const QString& window);
+    static QString activeWindow();
+    // Colour of the screen pixel at (x, y).
+    static QColor screenPixel(int x, int y);
+    // Colour at the centre of the video area of the player's window.
+    static QColor videoCentre(const QString& window);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_runtimeDir;
+    bool m_valid = false;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// ffmpeg makes a 320x240 clip of one solid colour with audio.
+bool makeColourClip(const QString& path, const QString& colour, double seconds);
+
+bool isRed(const QColor& c);
+bool isBlue(const QColor& c);
+bool isGreen(const QColor& c);
+
+} // namespace velumo::test

@@ -1,0 +1,111 @@
+#include "PlayerProcess.h"
+
+#include <QTest>
+#include <QWidget>
+
+using namespace velumo::test;
+
+namespace {
+constexpr int kStartMs = 30000;
+}
+
+// The real binary, started as a person would start it, on an X display with
+// a window manager: single instance, hand-over and first playback.
+class StartupE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void firstStartWithFilePlaysIt();
+    void secondStartWithoutFileRaisesTheRunningPlayer();
+    void secondStartWithFileTakesOver();
+    void severalStartsInARowLeaveOnePlayer();
+
+private:
+    QString clip(const char* name) const { return m_media.filePath(name); }
+    QTemporaryDir m_media;
+};
+
+void StartupE2E::initTestCase() {
+    QVERIFY(m_media.isValid());
+    QVERIFY(makeColourClip(clip("red.mp4"), "red", 4));
+    QVERIFY(makeColourClip(clip("blue.mp4"), "blue", 4));
+    QVERIFY(makeColourClip(clip("green.mp4"), "green", 4));
+}
+
+void StartupE2E::init() {
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), 10000);
+}
+
+void StartupE2E::firstStartWithFilePlaysIt() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QProcess* player = box.start({clip("red.mp4")});
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+    const QString window = PlayerSandbox::playerWindows().first();
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
+    QCOMPARE(player->state(), QProcess::Running);
+}
+
+void StartupE2E::secondStartWithoutFileRaisesTheRunningPlayer() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QProcess* first = box.start();
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+    const QString window = PlayerSandbox::playerWindows().first();
+
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.resize(400, 300);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        PlayerSandbox::activeWindow() != window && !PlayerSandbox::activeWindow().isEmpty(), 10000);
+
+    QCOMPARE(box.runToEnd({}, kStartMs), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::activeWindow(), window, 10000);
+    QCOMPARE(PlayerSandbox::playerWindows(), QStringList{window});
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void StartupE2E::secondStartWithFileTakesOver() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QProcess* first = box.start({clip("red.mp4")});
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(PlayerSandbox::playerWindows()[0])),
+                             kStartMs);
+
+    // Only the first argument counts.
+    QProcess* second = box.start({clip("blue.mp4"), clip("green.mp4")});
+    QVERIFY(first->waitForFinished(kStartMs));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isBlue(PlayerSandbox::videoCentre(PlayerSandbox::playerWindows()[0])),
+                             kStartMs);
+    QCOMPARE(second->state(), QProcess::Running);
+}
+
+void StartupE2E::severalStartsInARowLeaveOnePlayer() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    const QStringList files{clip("red.mp4"), clip("blue.mp4"), clip("green.mp4"), clip("red.mp4")};
+    QList<QProcess*> players;
+    for (const QString& f : files) {
+        players.append(box.start({f}));
+        QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(players.last()->state() == QProcess::Running &&
+                                     PlayerSandbox::playerWindows().size() == 1,
+                                 kStartMs);
+    }
+    for (int i = 0; i < players.size() - 1; ++i)
+        QVERIFY(players[i]->waitForFinished(kStartMs));
+    QCOMPARE(players.last()->state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(PlayerSandbox::playerWindows()[0])),
+                             kStartMs);
+    QCOMPARE(PlayerSandbox::playerWindows().size(), 1);
+}
+
+QTEST_MAIN(StartupE2E)
+#include "tst_e2e_startup.moc"

@@ -1,0 +1,351 @@
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+#include "FakeMediaPlayer.h"
+#include "TestUtil.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Widgets.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace velumo;
+
+namespace {
+
+constexpr MediaTime kSecond = kUnitsPerSecond;
+
+// The main window with fake players and dialogs, its files in a temporary
+// folder. Media files are real files there that the fake player knows.
+class Rig {
+public:
+    explicit Rig(const QTemporaryDir& dir, QString commandLineFile = {},
+                 QLocale locale = QLocale::c(), QString iniPath = {})
+        : m_dir(dir) {
+        files.iniPath = iniPath.isEmpty() ? dir.filePath("velumo.ini") : iniPath;
+        files.listPath = dir.filePath("listdata.txt");
+        services = std::make_unique<MainWindowServices>(
+            MainWindowServices{backend, dialogs, clock, commandLineFile, files, locale});
+        form = std::make_unique<TFormKaspo1>(*services);
+        form2 = std::make_unique<TForm2>(backend);
+        form3 = std::make_unique<TForm3>();
+        form5 = std::make_unique<TForm5>();
+        form->setSecondaryWindows(form2.get(), form3.get(), form5.get());
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+            player().addMedia(dir.filePath(name), 10 * kSecond);
+    }
+
+    FakeMediaPlayer& player() { return *backend.players.value("MediaPlayer_main"); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Shows the window and waits for the first start to have run.
+    bool show() {
+        QSignalSpy started(form.get(), &TFormKaspo1::started);
+        form->show();
+        return started.wait(5000);
+    }
+    template <typename T> T* child(const char* name) const {
+        return form->findChild<T*>(QLatin1String(name));
+    }
+
+    const QTemporaryDir& m_dir;
+    FakeMediaBackend backend;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    FileLocations files;
+    std::unique_ptr<MainWindowServices> services;
+    std::unique_ptr<TFormKaspo1> form;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm5> form5;
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void creation();
+    void aboutWindowIsOneWindow();
+    void dropAppendsAndPlaysLast();
+    void firstRunDefaultsAndFirstClose();
+    void everythingSurvivesARestart();
+    void itemsWithoutPlaylistFile();
+    void commandLineFileIsAppendedToTheSavedList();
+    void playlistEncodingIsKept();
+    void unreadablePlaylistFileStopsTheStart();
+    void writeFailureKeepsTheWindowOpen();
+    void commaVolumeUnderPointLocale();
+};
+
+void MainWindowTest::creation() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QCOMPARE(r.form->windowTitle(), TFormKaspo1::kTitle);
+    QVERIFY(TFormKaspo1::kTitle.startsWith(QString::fromUtf8("Velumo ★メインディスプレイ")));
+    for (const char* name : {"Panel1",
+                             "pnlFile",
+                             "pnlPView",
+                             "MediaPlayerControl_pre",
+                             "pnlList",
+                             "pnlUpDown",
+                             "btnNowi",
+                             "btnUp",
+                             "btnDown",
+                             "ListBox1",
+                             "Splitter2",
+                             "pnlMain",
+                             "StatusBar1",
+                             "Panel2",
+                             "btnFileOpen",
+                             "btnStopPlay",
+                             "Panel4",
+                             "btnSnap",
+                             "btnChap",
+                             "ctbrStep",
+                             "btnView",
+                             "Panel3",
+                             "edNow",
+                             "edNagasa",
+                             "pnlSeek",
+                             "TrackBar1",
+                             "ProgressBar1",
+                             "lblPrgFilmei",
+                             "pnlPie",
+                             "Pie1",
+                             "Circle1",
+                             "Circle2",
+                             "Panel5",
+                             "pbarVolL",
+                             "pbarVolR",
+                             "pnlPreMei",
+                             "edPRev",
+                             "edPRevTime",
+                             "pnlMedia",
+                             "MediaPlayerControl_main",
+                             "MediaPlayerControl_snap"})
+        QVERIFY2(r.child<QWidget>(name), name);
+    QVERIFY(r.child<QWidget>("MediaPlayerControl_snap")->isHidden());
+    QCOMPARE(r.backend.players.size(), 4); // main, pre, snap and the view window's
+    QVERIFY(r.form->mediaTypes().filterString().endsWith(";;mp4 Files (*.mp4)"));
+    QCOMPARE(
+        r.child<QWidget>("btnFileOpen")->toolTip(),
+        QString("左クリック:ファイルオープン、右クリック:フォルダオープン、中クリック:About表示"));
+}
+
+void MainWindowTest::aboutWindowIsOneWindow() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    auto* open = r.child<PressButton>("btnFileOpen");
+    QTest::mouseClick(open, Qt::MiddleButton);
+    QVERIFY(r.form3->isVisible());
+    r.form3->close();
+    QVERIFY(!r.form3->isVisible());
+    QTest::mouseClick(open, Qt::MiddleButton);
+    QVERIFY(r.form3->isVisible());
+    QCOMPARE(r.form3->windowTitle(), QString("About Velumo"));
+    const QString text = r.form3->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    QVERIFY(text.startsWith("Velumo V6.3\n\n"));
+    QCOMPARE(text.count("Velumo V6.3\n"), 1);
+}
+
+void MainWindowTest::dropAppendsAndPlaysLast() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    QStringList paths{r.path("a.mp4"), r.path("b.mp4"), r.path("c.mp4")};
+    for (const QString& p : paths)
+        QVERIFY(test::writeFile(p));
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    urls.append(QUrl("https://example.invalid/x.mp4")); // not a local file: ignored
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(r.form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(r.form.get(), &drop);
+    QCOMPARE(r.form->playlist().entries(), paths);
+    QCOMPARE(r.form->state().playIndex, 2);
+    QCOMPARE(r.player().fileName(), paths[2]);
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("c.mp4"));
+    QCOMPARE(r.child<QLineEdit>("edNagasa")->text(), QString("00:00:10"));
+}
+
+void MainWindowTest::firstRunDefaultsAndFirstClose() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    QCOMPARE(r.form->frameGeometry(), QRect(10, 10, 900, 500));
+    QCOMPARE(r.form->state().snapHaba, 500);
+    QCOMPARE(r.form->state().snapTaka, 320);
+    QCOMPARE(r.form->state().volumeLevel, 0.5f);
+    QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 135.0f);
+    QCOMPARE(r.child<QSpinBox>("ctbrStep")->value(), 0);
+    QVERIFY(r.player().loads.isEmpty());
+
+    QVERIFY(r.form->close());
+    QCOMPARE(test::readFile(r.files.iniPath), QByteArray("[form]\ntop=10\nleft=10\nheight=500\n"
+                                                         "width=900\n[syuku]\nhaba=500\n"
+                                                         "taka=320\n[onryo]\nsingl=0.5\n"
+                                                         "[sokudo]\nstep=0\n"));
+    QVERIFY(QFile::exists(r.files.listPath));
+    QCOMPARE(test::readFile(r.files.listPath), QByteArray());
+    QVERIFY(r.dialogs.errors.isEmpty());
+}
+
+void MainWindowTest::everythingSurvivesARestart() {
+    QTemporaryDir dir;
+    for (const char* n : {"a.mp4", "b.mp4", "c.mp4"})
+        QVERIFY(test::writeFile(dir.filePath(n)));
+    QRect bounds;
+    {
+        Rig r(dir);
+        QVERIFY(r.show());
+        r.form->playControl().dropFiles({r.path("a.mp4"), r.path("b.mp4"), r.path("c.mp4")});
+        r.form->playControl().listMouseDown(Qt::LeftButton, 0, false);
+        r.form->state().volumeLevel = 0.3f;
+        r.form->state().snapHaba = 640;
+        r.form->state().snapTaka = 360;
+        r.child<QSpinBox>("ctbrStep")->setValue(45);
+        r.form->setGeometry(120, 80, 1000, 600);
+        bounds = r.form->frameGeometry();
+        QVERIFY(r.form->close());
+        QVERIFY(test::readFile(r.files.iniPath)
+                    .startsWith(QString("[form]\ntop=%1\nleft=%2\nheight=%3\nwidth=%4\n")
+                                    .arg(bounds.top())
+                                    .arg(bounds.left())
+                                    .arg(bounds.height())
+                                    .arg(bounds.width())
+                                    .toUtf8()));
+        QVERIFY(test::readFile(r.files.iniPath).contains("singl=0.300000011920929\n"));
+        QCOMPARE(test::readFile(r.files.listPath),
+                 (r.path("a.mp4") + "\r\n" + r.path("b.mp4") + "\r\n" + r.path("c.mp4") + "\r\n")
+                     .toUtf8());
+    }
+    Rig r(dir);
+    QVERIFY(r.show());
+    QCOMPARE(r.form->frameGeometry(), bounds);
+    QCOMPARE(r.form->state().snapHaba, 640);
+    QCOMPARE(r.form->state().snapTaka, 360);
+    QCOMPARE(r.form->state().volumeLevel, 0.3f);
+    QCOMPARE(r.form->state().stepSeconds, 45);
+    QCOMPARE(r.child<QSpinBox>("ctbrStep")->value(), 45);
+    QCOMPARE(r.form->playlist().count(), 3);
+    QCOMPARE(r.form->state().playIndex, 2); // the last entry starts
+    QCOMPARE(r.player().loads, QStringList{r.path("c.mp4")});
+    QCOMPARE(r.player().volume(), 0.3f);
+    QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 0.3f * 270.0f);
+}
+
+void MainWindowTest::itemsWithoutPlaylistFile() {
+    QTemporaryDir dir;
+    QVERIFY(test::writeFile(dir.filePath("a.mp4")));
+    QVERIFY(test::writeFile(dir.filePath("velumo.ini"),
+                            "; kept\n[LIST]\nItems=" + dir.filePath("a.mp4").toUtf8() + "\n"));
+    {
+        Rig r(dir);
+        QVERIFY(r.show());
+        QCOMPARE(r.form->playlist().entries(), QStringList{r.path("a.mp4")});
+        QCOMPARE(r.player().fileName(), r.path("a.mp4"));
+        QVERIFY(test::writeFile(r.path("b.mp4")));
+        r.form->playControl().dropFiles({r.path("b.mp4")});
+        QVERIFY(r.form->close());
+    }
+    const QByteArray ini = test::readFile(dir.filePath("velumo.ini"));
+    QVERIFY(ini.startsWith("; kept\n[LIST]\nItems=" + dir.filePath("a.mp4").toUtf8() + "\n"));
+    Rig r(dir);
+    QVERIFY(r.show());
+    QCOMPARE(r.form->playlist().entries(), (QStringList{r.path("a.mp4"), r.path("b.mp4")}));
+    QCOMPARE(r.player().fileName(), r.path("b.mp4"));
+}
+
+void MainWindowTest::commandLineFileIsAppendedToTheSavedList() {
+    QTemporaryDir dir;
+    for (const char* n : {"a.mp4", "b.mp4", "d.mp4"})
+        QVERIFY(test::writeFile(dir.filePath(n)));
+    QVERIFY(test::writeFile(dir.filePath("listdata.txt"),
+                            (dir.filePath("a.mp4") + "\r\n" + dir.filePath("b.mp4")).toUtf8()));
+    Rig r(dir, dir.filePath("d.mp4"));
+    QVERIFY(r.show());
+    QCOMPARE(r.form->playlist().entries(),
+             (QStringList{r.path("a.mp4"), r.path("b.mp4"), r.path("d.mp4")}));
+    QCOMPARE(r.form->state().playIndex, 2);
+    QCOMPARE(r.player().loads, QStringList{r.path("d.mp4")});
+}
+
+void MainWindowTest::playlistEncodingIsKept() {
+    QTemporaryDir dir;
+    const QByteArray bom("\xEF\xBB\xBF");
+    QVERIFY(test::writeFile(dir.filePath("listdata.txt"), bom + "/nowhere/é.mp4\n"));
+    {
+        Rig r(dir);
+        QVERIFY(r.show());
+        r.dialogs.answers = {MessageButton::Yes};
+        r.form->playControl().listMouseDown(Qt::MiddleButton, -1, false); // clear the list
+        QVERIFY(r.form->playlist().isEmpty());
+        QVERIFY(r.form->close());
+    }
+    QCOMPARE(test::readFile(dir.filePath("listdata.txt")), bom);
+    Rig r(dir);
+    QVERIFY(r.show());
+    QVERIFY(r.form->playlist().isEmpty());
+    QVERIFY(r.player().loads.isEmpty());
+}
+
+void MainWindowTest::unreadablePlaylistFileStopsTheStart() {
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("listdata.txt")));
+    QVERIFY(test::writeFile(dir.filePath("a.mp4")));
+    Rig r(dir, dir.filePath("a.mp4"));
+    QSignalSpy started(r.form.get(), &TFormKaspo1::started);
+    r.form->show();
+    QVERIFY(!started.wait(300));
+    QCOMPARE(r.dialogs.errors.size(), 1);
+    QVERIFY(r.player().loads.isEmpty());
+}
+
+void MainWindowTest::writeFailureKeepsTheWindowOpen() {
+    QTemporaryDir dir;
+    Rig broken(dir, {}, QLocale::c(), dir.filePath("missing-folder/velumo.ini"));
+    QVERIFY(broken.show());
+    QVERIFY(!broken.form->close());
+    QVERIFY(broken.form->isVisible());
+    QCOMPARE(broken.dialogs.errors,
+             QStringList{dir.filePath("missing-folder/velumo.ini") + " に書き込めません"});
+    QVERIFY(!QFile::exists(dir.filePath("listdata.txt")));
+}
+
+void MainWindowTest::commaVolumeUnderPointLocale() {
+    QTemporaryDir dir;
+    {
+        Rig r(dir, {}, QLocale(QLocale::German));
+        QVERIFY(r.show());
+        r.form->state().volumeLevel = 0.25f;
+        QVERIFY(r.form->close());
+        QVERIFY(test::readFile(r.files.iniPath).contains("singl=0,25\n"));
+    }
+    Rig comma(dir, {}, QLocale(QLocale::German));
+    QVERIFY(comma.show());
+    QCOMPARE(comma.form->state().volumeLevel, 0.25f);
+    comma.form->hide();
+    Rig point(dir);
+    QVERIFY(point.show());
+    QCOMPARE(point.form->state().volumeLevel, 0.5f);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
