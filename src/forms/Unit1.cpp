@@ -73,6 +73,12 @@ TFormKaspo1::TFormKaspo1(const MainWindowServices& services, QWidget* parent)
     timTrack.setInterval(500);
     timPre.setInterval(500);
     timSub.setInterval(500);
+    m_boundsWatch.setInterval(50);
+    connect(&m_boundsWatch, &QTimer::timeout, this, [this] {
+        applyOuterBounds(false);
+        if (++m_boundsWatchTicks >= 60)
+            m_boundsWatch.stop();
+    });
 
     buildLayout();
 
@@ -374,6 +380,9 @@ bool TFormKaspo1::iniYomu() {
 
     m_pendingOuterBounds = QRect(stored.left, stored.top, stored.width, stored.height);
     applyOuterBounds(true);
+    // The window manager adds the frame some time after mapping, and Qt
+    // tells nobody when it learns the frame's size: look for it a while.
+    m_boundsWatch.start();
 
     m_playlist.setEntries(stored.listItems.isEmpty() ? QStringList{}
                                                      : QStringList{stored.listItems});
@@ -410,8 +419,10 @@ void TFormKaspo1::applyOuterBounds(bool first) {
     windowHandle()->setFramePosition(m_pendingOuterBounds.topLeft());
     resize(m_pendingOuterBounds.width() - frame.left() - frame.right(),
            m_pendingOuterBounds.height() - frame.top() - frame.bottom());
-    if (!frame.isNull())
+    if (!frame.isNull()) {
         m_pendingOuterBounds = QRect();
+        m_boundsWatch.stop();
+    }
 }
 
 void TFormKaspo1::moveEvent(QMoveEvent* event) {

@@ -138,6 +138,8 @@ private:
     ListEncoding m_listEncoding = ListEncoding::System;
     // Saved outer bounds still to be applied once the window frame is known.
     QRect m_pendingOuterBounds;
+    QTimer m_boundsWatch;
+    int m_boundsWatchTicks = 0;
 
     QWidget* Panel1 = nullptr;
     QSplitter* Splitter2 = nullptr;
