@@ -11,6 +11,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "WindowActivation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -81,10 +82,8 @@ int main(int argc, char** argv) {
 
     InstanceServer server(channelName);
     QObject::connect(&server, &IInstanceServer::closeRequested, &form1, &QWidget::close);
-    QObject::connect(&server, &IInstanceServer::raiseRequested, &form1, [&form1] {
-        form1.raise();
-        form1.activateWindow();
-    });
+    QObject::connect(&server, &IInstanceServer::raiseRequested, &form1,
+                     [&form1] { bringToFront(&form1); });
 
     form1.show();
 

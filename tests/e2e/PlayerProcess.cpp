@@ -98,6 +98,15 @@ QString PlayerSandbox::activeWindow() {
     return run("xdotool", {"getactivewindow"});
 }
 
+void PlayerSandbox::closeWindow(const QString& window) {
+    run("xdotool", {"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
+}
+
+void PlayerSandbox::resizeWindow(const QString& window, int width, int height) {
+    run("xdotool",
+        {"windowsize", "--sync", window, QString::number(width), QString::number(height)});
+}
+
 QColor PlayerSandbox::screenPixel(int x, int y) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QImage img = screen->grabWindow(0, x, y, 1, 1).toImage();

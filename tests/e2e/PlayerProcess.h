@@ -34,6 +34,10 @@ public:
     static QStringList playerWindows();
     static QRect windowGeometry(const QString& window);
     static QString activeWindow();
+    // Asks the window to close as a user would (Alt+F4 to the window manager).
+    static void closeWindow(const QString& window);
+    // Resizes the window's client area.
+    static void resizeWindow(const QString& window, int width, int height);
     // Colour of the screen pixel at (x, y).
     static QColor screenPixel(int x, int y);
     // Colour at the centre of the video area of the player's window.

@@ -2,3 +2,7 @@ velumo_test(tst_e2e_startup
     SOURCES e2e/tst_e2e_startup.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY SERIAL TIMEOUT 600)
 add_dependencies(tst_e2e_startup velumo)
+velumo_test(tst_e2e_files
+    SOURCES e2e/tst_e2e_files.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    DISPLAY SERIAL TIMEOUT 600)
+add_dependencies(tst_e2e_files velumo)

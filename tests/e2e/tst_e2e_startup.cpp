@@ -90,20 +90,23 @@ void StartupE2E::secondStartWithFileTakesOver() {
 void StartupE2E::severalStartsInARowLeaveOnePlayer() {
     PlayerSandbox box;
     QVERIFY(box.isValid());
-    const QStringList files{clip("red.mp4"), clip("blue.mp4"), clip("green.mp4"), clip("red.mp4")};
+    const QList<std::pair<QString, bool (*)(const QColor&)>> starts{{clip("red.mp4"), isRed},
+                                                                    {clip("blue.mp4"), isBlue},
+                                                                    {clip("green.mp4"), isGreen},
+                                                                    {clip("red.mp4"), isRed}};
     QList<QProcess*> players;
-    for (const QString& f : files) {
-        players.append(box.start({f}));
-        QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
-        QTRY_VERIFY_WITH_TIMEOUT(players.last()->state() == QProcess::Running &&
-                                     PlayerSandbox::playerWindows().size() == 1,
-                                 kStartMs);
+    for (const auto& [file, shows] : starts) {
+        players.append(box.start({file}));
+        if (players.size() > 1)
+            QVERIFY(players[players.size() - 2]->waitForFinished(kStartMs));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PlayerSandbox::playerWindows().size() == 1 &&
+                shows(PlayerSandbox::videoCentre(PlayerSandbox::playerWindows().first())),
+            kStartMs);
     }
     for (int i = 0; i < players.size() - 1; ++i)
-        QVERIFY(players[i]->waitForFinished(kStartMs));
+        QCOMPARE(players[i]->state(), QProcess::NotRunning);
     QCOMPARE(players.last()->state(), QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(PlayerSandbox::playerWindows()[0])),
-                             kStartMs);
     QCOMPARE(PlayerSandbox::playerWindows().size(), 1);
 }
 
