@@ -57,6 +57,18 @@ QBoxLayout* noMargins(QBoxLayout* l) {
     return l;
 }
 
+// A panel holding two read-only boxes, one above the other.
+QWidget* boxPair(QWidget* parent, const char* name, const char* topName, const char* bottomName,
+                 QLineEdit** top, QLineEdit** bottom) {
+    QWidget* p = panel(parent, name);
+    auto* layout = noMargins(new QVBoxLayout(p));
+    *top = timeBox(p, topName);
+    *bottom = timeBox(p, bottomName);
+    layout->addWidget(*top);
+    layout->addWidget(*bottom);
+    return p;
+}
+
 // Slider and bar positions are held in milliseconds.
 constexpr double kSliderUnitsPerSecond = 1000.0;
 
@@ -187,13 +199,8 @@ void TFormKaspo1::buildLayout() {
     btnView->setGeometry(55, 25, 55, 25);
     strip->addWidget(Panel4);
 
-    QWidget* Panel3 = panel(StatusBar1, "Panel3");
+    QWidget* Panel3 = boxPair(StatusBar1, "Panel3", "edNow", "edNagasa", &edNow, &edNagasa);
     Panel3->setFixedWidth(60);
-    auto* p3 = noMargins(new QVBoxLayout(Panel3));
-    edNow = timeBox(Panel3, "edNow");
-    edNagasa = timeBox(Panel3, "edNagasa");
-    p3->addWidget(edNow);
-    p3->addWidget(edNagasa);
     strip->addSpacing(5);
     strip->addWidget(Panel3);
 
@@ -241,12 +248,8 @@ void TFormKaspo1::buildLayout() {
     }
     strip->addWidget(Panel5);
 
-    QWidget* pnlPreMei = panel(StatusBar1, "pnlPreMei");
-    auto* pre = noMargins(new QVBoxLayout(pnlPreMei));
-    edPRev = timeBox(pnlPreMei, "edPRev");
-    edPRevTime = timeBox(pnlPreMei, "edPRevTime");
-    pre->addWidget(edPRev);
-    pre->addWidget(edPRevTime);
+    QWidget* pnlPreMei =
+        boxPair(StatusBar1, "pnlPreMei", "edPRev", "edPRevTime", &edPRev, &edPRevTime);
     strip->addSpacing(5);
     strip->addWidget(pnlPreMei, 1);
 

@@ -5,21 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestUtil.h"
+
 using namespace velumo;
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 IniFile iniOf(const QByteArray& bytes) {
     IniFile ini;
@@ -362,7 +352,7 @@ void TestIniFile::loadMissingFile() {
 
     QVERIFY(ini.writeString(QStringLiteral("form"), QStringLiteral("top"), QStringLiteral("1")));
     QVERIFY(ini.save());
-    QCOMPARE(readBytes(path), QByteArray("[form]\ntop=1\n"));
+    QCOMPARE(test::readFile(path), QByteArray("[form]\ntop=1\n"));
 }
 
 void TestIniFile::loadFailsOnDirectory() {
@@ -384,7 +374,7 @@ void TestIniFile::saveWritesBytes() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("velumo.ini"));
     const QByteArray original("\xEF\xBB\xBF; keep\r\n[form]\r\ntop=1\r\n[list]\r\nitems=a|b\r\n");
-    QVERIFY(writeBytes(path, original));
+    QVERIFY(test::writeFile(path, original));
 
     IniFile ini;
     QVERIFY(ini.load(path));
@@ -393,7 +383,7 @@ void TestIniFile::saveWritesBytes() {
     QVERIFY(ini.writeString(QStringLiteral("form"), QStringLiteral("left"), QStringLiteral("8")));
     QVERIFY(ini.save());
     QCOMPARE(
-        readBytes(path),
+        test::readFile(path),
         QByteArray("\xEF\xBB\xBF; keep\r\n[form]\r\ntop=7\r\nleft=8\r\n[list]\r\nitems=a|b\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("velumo.ini")});

@@ -6,23 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestUtil.h"
+
 using namespace velumo;
 
 Q_DECLARE_METATYPE(velumo::ListEncoding)
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kLeBom("\xFF\xFE");
@@ -166,7 +156,7 @@ void TestListFile::saveAndLoad() {
                               QStringLiteral("   ")};
     QString error;
     QVERIFY(ListFile::save(path, entries, encoding, &error));
-    QVERIFY(readBytes(path).startsWith(mark));
+    QVERIFY(test::readFile(path).startsWith(mark));
 
     const ListFile::ReadResult read = ListFile::load(path);
     QCOMPARE(read.status, ListFile::Status::Loaded);
@@ -174,7 +164,7 @@ void TestListFile::saveAndLoad() {
     QCOMPARE(read.content.encoding, encoding);
 
     QVERIFY(ListFile::save(path, read.content.entries, read.content.encoding, &error));
-    QCOMPARE(readBytes(path), ListFile::encode(entries, encoding));
+    QCOMPARE(test::readFile(path), ListFile::encode(entries, encoding));
 }
 
 void TestListFile::loadMissing() {
@@ -211,11 +201,11 @@ void TestListFile::saveReplacesFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("listdata.txt"));
-    QVERIFY(writeBytes(path, kLeBom + QByteArray("o\0l\0d\0\r\0\n\0x\0", 12)));
+    QVERIFY(test::writeFile(path, kLeBom + QByteArray("o\0l\0d\0\r\0\n\0x\0", 12)));
     QVERIFY(ListFile::save(path, {QStringLiteral("new")}, ListEncoding::System));
-    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(test::readFile(path), QByteArray("new\r\n"));
     QVERIFY(ListFile::save(path, {}, ListEncoding::Utf8Bom));
-    QCOMPARE(readBytes(path), kUtf8Bom);
+    QCOMPARE(test::readFile(path), kUtf8Bom);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("listdata.txt")});
 }

@@ -17,7 +17,7 @@ bool writeFile(const QString& path, const QByteArray& content) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return QByteArrayLiteral("<unreadable>");
     return f.readAll();
 }
 
