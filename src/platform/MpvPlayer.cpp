@@ -1,0 +1,717 @@
+#include "MpvPlayer.h"
+
+#include "MpvHandle.h"
+#include "MpvProperties.h"
+#include "MpvView.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMetaObject>
+
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velumo {
+
+namespace {
+
+// Signals a handled event asks for; emitted once the event is fully handled.
+enum PendingSignal : unsigned {
+    kSignalFileLoaded = 1u << 0,
+    kSignalEndOfFile = 1u << 1,
+    kSignalRestarted = 1u << 2,
+    kSignalSizeChanged = 1u << 3,
+};
+
+mpv_node stringNode(const char* text) {
+    mpv_node node{};
+    node.format = MPV_FORMAT_STRING;
+    node.u.string = const_cast<char*>(text);
+    return node;
+}
+
+const mpv_node* mapValue(const mpv_node& map, const char* key) {
+    if (map.format != MPV_FORMAT_NODE_MAP || !map.u.list)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i) {
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    }
+    return nullptr;
+}
+
+std::int64_t intValue(const mpv_node* node, std::int64_t fallback = 0) {
+    if (node && node->format == MPV_FORMAT_INT64)
+        return node->u.int64;
+    if (node && node->format == MPV_FORMAT_DOUBLE)
+        return static_cast<std::int64_t>(std::llround(node->u.double_));
+    return fallback;
+}
+
+double doubleValue(const mpv_node* node, double fallback = 0.0) {
+    if (node && node->format == MPV_FORMAT_DOUBLE)
+        return node->u.double_;
+    if (node && node->format == MPV_FORMAT_INT64)
+        return static_cast<double>(node->u.int64);
+    return fallback;
+}
+
+bool flagValue(const mpv_node* node) {
+    return node && node->format == MPV_FORMAT_FLAG && node->u.flag != 0;
+}
+
+bool stringIs(const mpv_node* node, const char* text) {
+    return node && node->format == MPV_FORMAT_STRING && std::strcmp(node->u.string, text) == 0;
+}
+
+QString endFileReason(const mpv_event_end_file& end) {
+    switch (end.reason) {
+    case MPV_END_FILE_REASON_ERROR:
+        return QString::fromUtf8(mpv_error_string(end.error));
+    case MPV_END_FILE_REASON_REDIRECT:
+        return QStringLiteral("it is a folder or a playlist, not a media file");
+    case MPV_END_FILE_REASON_EOF:
+        return QStringLiteral("it ended before it was loaded");
+    default:
+        return QStringLiteral("loading was stopped");
+    }
+}
+
+// How close to the end an unrequested pause must be to count as the end.
+constexpr MediaTime kEndTolerance = kUnitsPerSecond / 2;
+
+} // namespace
+
+struct MpvPlayer::PendingLoad {
+    enum class Outcome { Waiting, Loaded, Failed };
+
+    std::uint64_t serial = 0;
+    QString path;
+    // Playlist entry of this load, from the loadfile reply; -1 until then.
+    std::int64_t entryId = -1;
+    // Entry whose FILE_LOADED arrived while waiting.
+    std::int64_t loadedEntryId = -1;
+    // END_FILE events seen while waiting: they may precede the reply.
+    struct End {
+        std::int64_t entryId;
+        QString reason;
+    };
+    std::vector<End> ends;
+    Outcome outcome = Outcome::Waiting;
+    QString failure;
+};
+
+MpvPlayer::MpvPlayer(const QString& name, std::chrono::milliseconds loadTimeout, QObject* parent)
+    : QObject(parent), m_name(name), m_loadTimeout(loadTimeout),
+      m_mpv(std::make_unique<MpvHandle>(name)) {
+    setObjectName(name);
+    mpv_handle* h = handle();
+    if (!h)
+        return;
+    for (const MpvObservedProperty& property : kMpvObservedProperties) {
+        const int err =
+            mpv_observe_property(h, mpvReplyId(property.reply), property.name, property.format);
+        if (err < 0)
+            qCWarning(lcMpv) << m_name << "cannot observe" << property.name << ":"
+                             << mpv_error_string(err);
+    }
+    mpv_set_wakeup_callback(h, &MpvPlayer::onWakeup, this);
+}
+
+MpvPlayer::~MpvPlayer() {
+    // The view's render context must go before the core.
+    if (MpvView* view = std::exchange(m_view, nullptr))
+        view->releasePlayer();
+    if (mpv_handle* h = handle())
+        mpv_set_wakeup_callback(h, nullptr, nullptr);
+    m_mpv.reset();
+}
+
+bool MpvPlayer::isValid() const {
+    return handle() != nullptr;
+}
+
+mpv_handle* MpvPlayer::handle() const {
+    return m_mpv ? m_mpv->get() : nullptr;
+}
+
+bool MpvPlayer::attachView(MpvView* view) {
+    if (m_view && m_view != view)
+        return false;
+    m_view = view;
+    return true;
+}
+
+void MpvPlayer::detachView(MpvView* view) {
+    if (m_view == view)
+        m_view = nullptr;
+}
+
+void MpvPlayer::renderContextChanged(bool available) {
+    mpv_handle* h = handle();
+    // A file opened without a render context has its picture switched off;
+    // switch it on again. (Freeing a render context makes mpv switch the
+    // picture off by itself.)
+    if (!h || !available || !m_loaded || m_videoTrackId <= 0)
+        return;
+    std::int64_t track = m_videoTrackId;
+    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetVideoTrack, m_loadSerial),
+                                           mpvnames::kPropVideoTrack, MPV_FORMAT_INT64, &track);
+    if (err < 0)
+        qCWarning(lcMpv) << m_name << "cannot switch the picture on:" << mpv_error_string(err);
+}
+
+void MpvPlayer::onWakeup(void* context) {
+    // Runs on an mpv thread: only post.
+    auto* self = static_cast<MpvPlayer*>(context);
+    if (!self->m_wakeupPosted.exchange(true))
+        QMetaObject::invokeMethod(self, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+}
+
+void MpvPlayer::drainEvents() {
+    m_wakeupPosted = false;
+    mpv_handle* h = handle();
+    if (!h)
+        return;
+    for (;;) {
+        const mpv_event* event = mpv_wait_event(h, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+bool MpvPlayer::load(const QString& path) {
+    const bool hadMedia = m_loaded || m_pending;
+    m_pending.reset();
+    dropMedia();
+    const std::uint64_t serial = ++m_loadSerial;
+
+    mpv_handle* h = handle();
+    if (!h) {
+        qCWarning(lcMpv) << m_name << "cannot load" << path << ": no mpv core";
+        notifyState();
+        return false;
+    }
+    if (path.isEmpty()) {
+        qCWarning(lcMpv) << m_name << "cannot load an empty path";
+        if (hadMedia)
+            issueStop();
+        notifyState();
+        return false;
+    }
+
+    // Without a render context mpv cannot open the picture; open the file
+    // without it then, and renderContextChanged() switches it on later.
+    const bool picture = m_view && m_view->ensureRenderContext();
+
+    // The path travels as one argument; per-file options start the file
+    // paused at full volume.
+    const QByteArray url = QFile::encodeName(path);
+    mpv_node optionValues[] = {stringNode(mpvnames::kValueYes),
+                               stringNode(picture ? mpvnames::kValueAuto : mpvnames::kValueNo),
+                               stringNode(mpvnames::kValueFullVolume)};
+    char* optionKeys[] = {const_cast<char*>(mpvnames::kPropPause),
+                          const_cast<char*>(mpvnames::kPropVideoTrack),
+                          const_cast<char*>(mpvnames::kPropVolume)};
+    mpv_node_list optionList{3, optionValues, optionKeys};
+    mpv_node options{};
+    options.format = MPV_FORMAT_NODE_MAP;
+    options.u.list = &optionList;
+
+    mpv_node argValues[] = {stringNode(mpvnames::kCmdLoadfile), stringNode(url.constData()),
+                            stringNode(mpvnames::kFlagReplace), options};
+    char* argKeys[] = {const_cast<char*>(mpvnames::kCmdName), const_cast<char*>(mpvnames::kArgUrl),
+                       const_cast<char*>(mpvnames::kArgFlags),
+                       const_cast<char*>(mpvnames::kArgOptions)};
+    mpv_node_list argList{4, argValues, argKeys};
+    mpv_node command{};
+    command.format = MPV_FORMAT_NODE_MAP;
+    command.u.list = &argList;
+
+    const int err = mpv_command_node_async(h, mpvReplyId(MpvReply::LoadFile, serial), &command);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot load" << path << ":" << mpv_error_string(err);
+        if (hadMedia)
+            issueStop();
+        notifyState();
+        return false;
+    }
+    m_pending = std::make_unique<PendingLoad>();
+    m_pending->serial = serial;
+    m_pending->path = path;
+
+    // Bounded wait, dispatching mpv's events (not Qt's) meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    while (m_pending && m_pending->serial == serial &&
+           m_pending->outcome == PendingLoad::Outcome::Waiting) {
+        const qint64 left = m_loadTimeout.count() - timer.elapsed();
+        if (left <= 0)
+            break;
+        const mpv_event* event = mpv_wait_event(h, static_cast<double>(left) / 1000.0);
+        if (event->event_id != MPV_EVENT_NONE)
+            handleEvent(*event);
+    }
+    if (!m_pending || m_pending->serial != serial)
+        return false; // superseded by clear() or load() from a slot
+    const std::unique_ptr<PendingLoad> done = std::move(m_pending);
+    if (done->outcome == PendingLoad::Outcome::Loaded)
+        return true;
+
+    const QString reason =
+        done->outcome == PendingLoad::Outcome::Failed
+            ? done->failure
+            : QStringLiteral("no answer within %1 ms").arg(m_loadTimeout.count());
+    qCWarning(lcMpv).noquote() << m_name << "cannot load" << path << ":" << reason;
+    issueStop();
+    dropMedia();
+    notifyState();
+    return false;
+}
+
+void MpvPlayer::resolvePendingLoad() {
+    if (!m_pending || m_pending->outcome != PendingLoad::Outcome::Waiting || m_pending->entryId < 0)
+        return;
+    for (const PendingLoad::End& end : m_pending->ends) {
+        if (end.entryId == m_pending->entryId) {
+            m_pending->outcome = PendingLoad::Outcome::Failed;
+            m_pending->failure = end.reason;
+            return;
+        }
+    }
+    if (m_pending->loadedEntryId == m_pending->entryId) {
+        m_pending->outcome = PendingLoad::Outcome::Loaded;
+        commitLoad(m_pending->entryId);
+    }
+}
+
+void MpvPlayer::commitLoad(std::int64_t entryId) {
+    mpv_handle* h = handle();
+    dropMedia();
+    m_loaded = true;
+    m_fileName = m_pending->path;
+    m_entryId = entryId;
+
+    // Read once, synchronously: callers size their windows on return.
+    double seconds = 0.0;
+    int err = mpv_get_property(h, mpvnames::kPropDuration, MPV_FORMAT_DOUBLE, &seconds);
+    if (err >= 0 && std::isfinite(seconds) && seconds > 0.0)
+        m_duration = mediaTimeFromSeconds(seconds);
+    else
+        qCInfo(lcMpv) << m_name << m_fileName << "has no known duration";
+    double volume = 0.0;
+    err = mpv_get_property(h, mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, &volume);
+    if (err >= 0)
+        m_mpvVolume = volume;
+    readTracks();
+    m_pendingSignals |= kSignalFileLoaded;
+    qCDebug(lcMpv) << m_name << "loaded" << m_fileName << "duration" << m_duration << "size"
+                   << m_videoSize;
+}
+
+void MpvPlayer::readTracks() {
+    mpv_node tracks{};
+    const int err = mpv_get_property(handle(), mpvnames::kPropTrackList, MPV_FORMAT_NODE, &tracks);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot read the tracks:" << mpv_error_string(err);
+        return;
+    }
+    const mpv_node* chosen = nullptr;
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY && tracks.u.list) {
+        for (int i = 0; i < tracks.u.list->num; ++i) {
+            const mpv_node& track = tracks.u.list->values[i];
+            if (!stringIs(mapValue(track, mpvnames::kTrackType), mpvnames::kTrackTypeVideo) ||
+                flagValue(mapValue(track, mpvnames::kTrackAlbumArt)))
+                continue;
+            const bool selected = flagValue(mapValue(track, mpvnames::kTrackSelected));
+            if (!chosen || selected)
+                chosen = &track;
+            if (selected)
+                break;
+        }
+    }
+    if (chosen) {
+        double width = static_cast<double>(intValue(mapValue(*chosen, mpvnames::kTrackDemuxWidth)));
+        const double height =
+            static_cast<double>(intValue(mapValue(*chosen, mpvnames::kTrackDemuxHeight)));
+        const double par = doubleValue(mapValue(*chosen, mpvnames::kTrackDemuxPar), 1.0);
+        if (par > 0.0 && std::isfinite(par))
+            width = std::round(width * par);
+        if (width > 0 && height > 0)
+            m_videoSize = QSizeF(width, height);
+        m_videoTrackId = intValue(mapValue(*chosen, mpvnames::kTrackId));
+    }
+    mpv_free_node_contents(&tracks);
+}
+
+void MpvPlayer::dropMedia() {
+    m_loaded = false;
+    m_fileName.clear();
+    m_entryId = -1;
+    m_duration = 0;
+    m_timePos = 0;
+    m_paused = true;
+    m_pauseWrites = 0;
+    m_eof = false;
+    m_mpvVolume = 100.0;
+    m_videoSize = QSizeF(0, 0);
+    m_displayWidth = 0;
+    m_displayHeight = 0;
+    m_videoTrackId = 0;
+    m_seekPending = false;
+    m_seekRestarted = false;
+    m_seekReplies = 0;
+    m_seekTarget = 0;
+}
+
+void MpvPlayer::issueStop() {
+    mpv_handle* h = handle();
+    if (!h)
+        return;
+    const char* args[] = {mpvnames::kCmdStop, nullptr};
+    const int err = mpv_command_async(h, mpvReplyId(MpvReply::Stop), args);
+    if (err < 0)
+        qCWarning(lcMpv) << m_name << "cannot stop:" << mpv_error_string(err);
+}
+
+void MpvPlayer::notifyState() {
+    const MediaState now = state();
+    if (now == m_reportedState)
+        return;
+    m_reportedState = now;
+    emit stateChanged(now);
+}
+
+void MpvPlayer::handleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        const QString text = QString::fromUtf8(message->text).trimmed();
+        // The audio output list ends with null, so a failing earlier entry
+        // (no sound server, no ALSA device) costs nothing.
+        const bool audioOutput = std::strncmp(message->prefix, mpvnames::kLogPrefixAudioOutput,
+                                              std::strlen(mpvnames::kLogPrefixAudioOutput)) == 0;
+        if (message->log_level <= MPV_LOG_LEVEL_ERROR && !audioOutput)
+            qCWarning(lcMpvCore).noquote() << m_name << message->prefix << text;
+        else
+            qCInfo(lcMpvCore).noquote() << m_name << message->prefix << text;
+        return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event);
+        break;
+    case MPV_EVENT_COMMAND_REPLY:
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        handleReply(event);
+        break;
+    case MPV_EVENT_START_FILE:
+        m_startedEntryId = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        // FILE_LOADED carries no entry id: it belongs to the last START_FILE.
+        if (m_pending && m_pending->outcome == PendingLoad::Outcome::Waiting) {
+            m_pending->loadedEntryId = m_startedEntryId;
+            resolvePendingLoad();
+        }
+        break;
+    case MPV_EVENT_END_FILE:
+        handleEndFile(event);
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // While paused the target stays the position: mpv's time-pos after a
+        // paused seek can lie past it (audio only: the end of the decoded
+        // audio).
+        if (m_seekPending && m_seekReplies == 0) {
+            m_seekRestarted = true;
+            m_timePos = m_seekTarget;
+            if (!m_paused)
+                m_seekPending = false;
+        }
+        if (m_loaded)
+            m_pendingSignals |= kSignalRestarted;
+        break;
+    case MPV_EVENT_QUEUE_OVERFLOW:
+        qCWarning(lcMpv) << m_name << "mpv event queue overflowed; events were lost";
+        break;
+    default:
+        return;
+    }
+
+    // Emitting last: a slot may call back into the player, even load().
+    const unsigned signalsToEmit = std::exchange(m_pendingSignals, 0u);
+    if (signalsToEmit & kSignalFileLoaded)
+        emit fileLoaded();
+    if (signalsToEmit & kSignalSizeChanged)
+        emit videoSizeChanged(m_videoSize);
+    if (signalsToEmit & kSignalRestarted)
+        emit playbackRestarted();
+    if (signalsToEmit & kSignalEndOfFile)
+        emit endOfFile();
+    notifyState();
+}
+
+void MpvPlayer::handlePropertyChange(const mpv_event& event) {
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const bool isDouble = property->format == MPV_FORMAT_DOUBLE;
+    const bool isFlag = property->format == MPV_FORMAT_FLAG;
+    const bool isInt = property->format == MPV_FORMAT_INT64;
+    const double asDouble = isDouble ? *static_cast<const double*>(property->data) : 0.0;
+    const bool asFlag = isFlag && *static_cast<const int*>(property->data) != 0;
+    const std::int64_t asInt = isInt ? *static_cast<const std::int64_t*>(property->data) : 0;
+
+    switch (mpvReplyTag(event.reply_userdata)) {
+    case MpvReply::TimePos:
+        // Until a seek has finished, its target stands in for the position.
+        if (isDouble && !m_seekPending)
+            m_timePos = mediaTimeFromSeconds(asDouble);
+        break;
+    case MpvReply::Duration:
+        if (isDouble && std::isfinite(asDouble) && asDouble > 0.0)
+            m_duration = mediaTimeFromSeconds(asDouble);
+        break;
+    case MpvReply::Pause:
+        // Our own writes in flight make older values stale.
+        if (!isFlag || m_pauseWrites != 0)
+            break;
+        // With keep-open mpv pauses by itself only at the end of the file,
+        // and eof-reached does not always follow (play after a paused seek
+        // to the very end).
+        if (asFlag && !m_paused && m_loaded && !m_eof && m_duration > 0 &&
+            m_timePos >= m_duration - kEndTolerance) {
+            m_eof = true;
+            m_pendingSignals |= kSignalEndOfFile;
+        }
+        m_paused = asFlag;
+        break;
+    case MpvReply::EofReached:
+        if (asFlag && m_loaded && !m_eof)
+            m_pendingSignals |= kSignalEndOfFile;
+        if (asFlag && m_seekReplies == 0)
+            m_seekPending = false;
+        m_eof = asFlag;
+        break;
+    case MpvReply::Volume:
+        if (isDouble)
+            m_mpvVolume = asDouble;
+        break;
+    case MpvReply::DisplayWidth:
+    case MpvReply::DisplayHeight: {
+        std::int64_t& target = mpvReplyTag(event.reply_userdata) == MpvReply::DisplayWidth
+                                   ? m_displayWidth
+                                   : m_displayHeight;
+        target = asInt;
+        const QSizeF display(static_cast<double>(m_displayWidth),
+                             static_cast<double>(m_displayHeight));
+        if (m_loaded && m_displayWidth > 0 && m_displayHeight > 0 && display != m_videoSize) {
+            m_videoSize = display;
+            m_pendingSignals |= kSignalSizeChanged;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvPlayer::handleReply(const mpv_event& event) {
+    const MpvReply tag = mpvReplyTag(event.reply_userdata);
+    const bool current = mpvReplySerial(event.reply_userdata) == m_loadSerial;
+    switch (tag) {
+    case MpvReply::LoadFile: {
+        if (!m_pending || mpvReplySerial(event.reply_userdata) != m_pending->serial)
+            return;
+        if (event.error < 0) {
+            m_pending->outcome = PendingLoad::Outcome::Failed;
+            m_pending->failure = QString::fromUtf8(mpv_error_string(event.error));
+            return;
+        }
+        const auto* reply = static_cast<const mpv_event_command*>(event.data);
+        m_pending->entryId =
+            intValue(mapValue(reply->result, mpvnames::kResultPlaylistEntryId), -1);
+        if (m_pending->entryId < 0) {
+            m_pending->outcome = PendingLoad::Outcome::Failed;
+            m_pending->failure = QStringLiteral("mpv named no playlist entry");
+            return;
+        }
+        resolvePendingLoad();
+        return;
+    }
+    case MpvReply::Seek:
+        if (!current)
+            return;
+        m_seekReplies = std::max(0, m_seekReplies - 1);
+        if (event.error < 0) {
+            qCWarning(lcMpv) << m_name << "seek failed:" << mpv_error_string(event.error);
+            if (m_seekReplies == 0)
+                m_seekPending = false;
+        }
+        return;
+    case MpvReply::SetPause:
+        if (!current)
+            return;
+        m_pauseWrites = std::max(0, m_pauseWrites - 1);
+        if (event.error < 0)
+            qCWarning(lcMpv) << m_name
+                             << "cannot pause or resume:" << mpv_error_string(event.error);
+        return;
+    case MpvReply::SetVideoTrack:
+        if (event.error < 0)
+            qCWarning(lcMpv) << m_name
+                             << "cannot switch the picture on:" << mpv_error_string(event.error);
+        return;
+    case MpvReply::Stop:
+        if (event.error < 0)
+            qCWarning(lcMpv) << m_name << "stop failed:" << mpv_error_string(event.error);
+        return;
+    default:
+        return;
+    }
+}
+
+void MpvPlayer::handleEndFile(const mpv_event& event) {
+    const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+    if (m_pending && m_pending->outcome == PendingLoad::Outcome::Waiting) {
+        m_pending->ends.push_back({end->playlist_entry_id, endFileReason(*end)});
+        resolvePendingLoad();
+    }
+    if (m_loaded && end->playlist_entry_id == m_entryId) {
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            qCWarning(lcMpv).noquote()
+                << m_name << "playback of" << m_fileName << "failed:" << endFileReason(*end);
+        else
+            qCInfo(lcMpv) << m_name << m_fileName << "was closed by mpv";
+        dropMedia();
+    }
+}
+
+QString MpvPlayer::fileName() const {
+    return m_loaded ? m_fileName : QString();
+}
+
+void MpvPlayer::play() {
+    mpv_handle* h = handle();
+    if (!h || !m_loaded)
+        return;
+    int no = 0;
+    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetPause, m_loadSerial),
+                                           mpvnames::kPropPause, MPV_FORMAT_FLAG, &no);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot play:" << mpv_error_string(err);
+        return;
+    }
+    ++m_pauseWrites;
+    m_paused = false;
+    if (m_seekRestarted)
+        m_seekPending = false;
+    notifyState();
+}
+
+void MpvPlayer::stop() {
+    mpv_handle* h = handle();
+    if (!h || !m_loaded)
+        return;
+    int yes = 1;
+    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetPause, m_loadSerial),
+                                           mpvnames::kPropPause, MPV_FORMAT_FLAG, &yes);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot stop:" << mpv_error_string(err);
+        return;
+    }
+    ++m_pauseWrites;
+    m_paused = true;
+    notifyState();
+}
+
+void MpvPlayer::clear() {
+    const bool hadMedia = m_loaded || m_pending;
+    m_pending.reset();
+    ++m_loadSerial;
+    if (hadMedia)
+        issueStop();
+    dropMedia();
+    notifyState();
+}
+
+MediaState MpvPlayer::state() const {
+    if (!m_loaded)
+        return MediaState::Unavailable;
+    return m_paused || m_eof ? MediaState::Stopped : MediaState::Playing;
+}
+
+MediaTime MpvPlayer::duration() const {
+    return m_loaded ? m_duration : 0;
+}
+
+MediaTime MpvPlayer::currentTime() const {
+    if (!m_loaded)
+        return 0;
+    if (m_seekPending)
+        return m_seekTarget;
+    // At the end mpv's position lies a little before or past the duration.
+    if (m_eof)
+        return m_duration;
+    const MediaTime position = std::max<MediaTime>(m_timePos, 0);
+    return m_duration > 0 ? std::min(position, m_duration) : position;
+}
+
+void MpvPlayer::setCurrentTime(MediaTime t) {
+    mpv_handle* h = handle();
+    if (!h || !m_loaded)
+        return;
+    t = std::max<MediaTime>(t, 0);
+    if (m_duration > 0)
+        t = std::min(t, m_duration);
+
+    mpv_node args[3] = {stringNode(mpvnames::kCmdSeek), mpv_node{},
+                        stringNode(mpvnames::kSeekAbsoluteExact)};
+    args[1].format = MPV_FORMAT_DOUBLE;
+    args[1].u.double_ = static_cast<double>(t) / static_cast<double>(kUnitsPerSecond);
+    mpv_node_list list{3, args, nullptr};
+    mpv_node command{};
+    command.format = MPV_FORMAT_NODE_ARRAY;
+    command.u.list = &list;
+    const int err = mpv_command_node_async(h, mpvReplyId(MpvReply::Seek, m_loadSerial), &command);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot seek:" << mpv_error_string(err);
+        return;
+    }
+    ++m_seekReplies;
+    m_seekPending = true;
+    m_seekRestarted = false;
+    m_seekTarget = t;
+    m_timePos = t;
+    m_eof = false;
+    notifyState();
+}
+
+QSizeF MpvPlayer::videoSize() const {
+    return m_loaded ? m_videoSize : QSizeF(0, 0);
+}
+
+float MpvPlayer::volume() const {
+    if (!m_loaded)
+        return 1.0f;
+    return static_cast<float>(std::clamp(m_mpvVolume / 100.0, 0.0, 1.0));
+}
+
+void MpvPlayer::setVolume(float v) {
+    mpv_handle* h = handle();
+    if (!h || !m_loaded || !std::isfinite(v))
+        return;
+    double level = std::clamp(static_cast<double>(v), 0.0, 1.0) * 100.0;
+    int err = mpv_set_property(h, mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, &level);
+    if (err < 0)
+        qCWarning(lcMpv) << m_name << "cannot set the volume:" << mpv_error_string(err);
+    double accepted = 0.0;
+    err = mpv_get_property(h, mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, &accepted);
+    if (err >= 0)
+        m_mpvVolume = accepted;
+    else
+        qCWarning(lcMpv) << m_name << "cannot read the volume:" << mpv_error_string(err);
+}
+
+} // namespace velumo

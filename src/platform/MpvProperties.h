@@ -1,1 +1,134 @@
 #pragma once
+
+// Every libmpv option, property and command name the mpv back end uses, and
+// the table of observed properties. Internal to the Mpv* sources.
+
+#include <mpv/client.h>
+
+#include <cstdint>
+
+namespace velumo::mpvnames {
+
+// Options set between mpv_create() and mpv_initialize().
+inline constexpr const char* kOptVo = "vo";
+inline constexpr const char* kOptAo = "ao";
+inline constexpr const char* kOptKeepOpen = "keep-open";
+inline constexpr const char* kOptIdle = "idle";
+inline constexpr const char* kOptHwdec = "hwdec";
+inline constexpr const char* kOptGpuHwdecInterop = "gpu-hwdec-interop";
+inline constexpr const char* kOptVideoTimingOffset = "video-timing-offset";
+inline constexpr const char* kOptOsc = "osc";
+inline constexpr const char* kOptInputDefaultBindings = "input-default-bindings";
+inline constexpr const char* kOptInputVoKeyboard = "input-vo-keyboard";
+inline constexpr const char* kOptTerminal = "terminal";
+inline constexpr const char* kOptLoadScripts = "load-scripts";
+inline constexpr const char* kOptLoadStatsOverlay = "load-stats-overlay";
+inline constexpr const char* kOptLoadOsdConsole = "load-osd-console";
+inline constexpr const char* kOptLoadAutoProfiles = "load-auto-profiles";
+inline constexpr const char* kOptYtdl = "ytdl";
+inline constexpr const char* kOptAudioDisplay = "audio-display";
+inline constexpr const char* kOptOsdLevel = "osd-level";
+inline constexpr const char* kOptOsdBar = "osd-bar";
+inline constexpr const char* kOptStopOnInitFailure = "stop-playback-on-init-failure";
+inline constexpr const char* kOptAudioClientName = "audio-client-name";
+
+// Properties (also usable as per-file options of loadfile where noted).
+inline constexpr const char* kPropTimePos = "time-pos";
+inline constexpr const char* kPropDuration = "duration";
+inline constexpr const char* kPropPause = "pause"; // per-file option too
+inline constexpr const char* kPropEofReached = "eof-reached";
+inline constexpr const char* kPropVolume = "volume";  // 0..100, per-file option too
+inline constexpr const char* kPropVideoTrack = "vid"; // track id, "auto" or "no"
+inline constexpr const char* kPropDisplayWidth = "dwidth";
+inline constexpr const char* kPropDisplayHeight = "dheight";
+inline constexpr const char* kPropTrackList = "track-list";
+
+// Keys of the track-list entries.
+inline constexpr const char* kTrackId = "id";
+inline constexpr const char* kTrackType = "type";
+inline constexpr const char* kTrackTypeVideo = "video";
+inline constexpr const char* kTrackSelected = "selected";
+inline constexpr const char* kTrackAlbumArt = "albumart";
+inline constexpr const char* kTrackDemuxWidth = "demux-w";
+inline constexpr const char* kTrackDemuxHeight = "demux-h";
+inline constexpr const char* kTrackDemuxPar = "demux-par";
+
+// Commands and their named arguments.
+inline constexpr const char* kCmdName = "name";
+inline constexpr const char* kCmdLoadfile = "loadfile";
+inline constexpr const char* kArgUrl = "url";
+inline constexpr const char* kArgFlags = "flags";
+inline constexpr const char* kArgOptions = "options";
+inline constexpr const char* kFlagReplace = "replace";
+inline constexpr const char* kResultPlaylistEntryId = "playlist_entry_id";
+inline constexpr const char* kCmdSeek = "seek";
+inline constexpr const char* kSeekAbsoluteExact = "absolute+exact";
+inline constexpr const char* kCmdStop = "stop";
+
+inline constexpr const char* kValueYes = "yes";
+inline constexpr const char* kValueNo = "no";
+inline constexpr const char* kValueAuto = "auto";
+inline constexpr const char* kValueFullVolume = "100";
+
+// Level of the mpv log messages forwarded to the Qt log, and the prefix of
+// the messages of its audio outputs.
+inline constexpr const char* kLogLevel = "warn";
+inline constexpr const char* kLogPrefixAudioOutput = "ao/";
+
+// Software render target format: bytes R, G, B, undefined
+// (QImage::Format_RGBX8888 apart from that last byte).
+inline constexpr const char* kSoftwareRenderFormat = "rgb0";
+
+} // namespace velumo::mpvnames
+
+namespace velumo {
+
+// reply_userdata of observed properties and asynchronous requests. The low
+// byte is the tag; requests that belong to one load carry its serial number
+// in the upper bits (see mpvReplyId()).
+enum class MpvReply : std::uint64_t {
+    None = 0,
+    // observed properties
+    TimePos,
+    Duration,
+    Pause,
+    EofReached,
+    Volume,
+    DisplayWidth,
+    DisplayHeight,
+    // asynchronous requests
+    LoadFile,
+    Seek,
+    Stop,
+    SetPause,
+    SetVideoTrack,
+};
+
+inline constexpr std::uint64_t mpvReplyId(MpvReply tag, std::uint64_t serial = 0) {
+    return (serial << 8) | static_cast<std::uint64_t>(tag);
+}
+inline constexpr MpvReply mpvReplyTag(std::uint64_t replyId) {
+    return static_cast<MpvReply>(replyId & 0xFF);
+}
+inline constexpr std::uint64_t mpvReplySerial(std::uint64_t replyId) {
+    return replyId >> 8;
+}
+
+struct MpvObservedProperty {
+    const char* name;
+    mpv_format format;
+    MpvReply reply;
+};
+
+// Properties every player observes; their change events update its cache.
+inline constexpr MpvObservedProperty kMpvObservedProperties[] = {
+    {mpvnames::kPropTimePos, MPV_FORMAT_DOUBLE, MpvReply::TimePos},
+    {mpvnames::kPropDuration, MPV_FORMAT_DOUBLE, MpvReply::Duration},
+    {mpvnames::kPropPause, MPV_FORMAT_FLAG, MpvReply::Pause},
+    {mpvnames::kPropEofReached, MPV_FORMAT_FLAG, MpvReply::EofReached},
+    {mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, MpvReply::Volume},
+    {mpvnames::kPropDisplayWidth, MPV_FORMAT_INT64, MpvReply::DisplayWidth},
+    {mpvnames::kPropDisplayHeight, MPV_FORMAT_INT64, MpvReply::DisplayHeight},
+};
+
+} // namespace velumo

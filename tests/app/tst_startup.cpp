@@ -28,15 +28,14 @@ void StartupTest::decision_data() {
     using M = InstanceMessage;
     QTest::newRow("first start") << QList<R>{R::Acquired} << false << false << true << true << true
                                  << QList<M>{};
-    QTest::newRow("no lock to be had") << QList<R>{R::Failed} << true << true << false << true
-                                       << false << QList<M>{};
+    QTest::newRow("no lock to be had")
+        << QList<R>{R::Failed} << true << true << false << true << false << QList<M>{};
     QTest::newRow("taken, nobody answers, no file")
         << QList<R>{R::AlreadyExists} << false << false << false << false << false << QList<M>{};
     QTest::newRow("taken, nobody answers, with file")
         << QList<R>{R::AlreadyExists} << false << false << true << false << false << QList<M>{};
-    QTest::newRow("running, no file: raise it")
-        << QList<R>{R::AlreadyExists} << true << true << false << false << false
-        << QList<M>{M::Raise};
+    QTest::newRow("running, no file: raise it") << QList<R>{R::AlreadyExists} << true << true
+                                                << false << false << false << QList<M>{M::Raise};
     QTest::newRow("running, with file: close it and take over")
         << QList<R>{R::AlreadyExists, R::Acquired} << true << true << true << true << true
         << QList<M>{M::Close};
@@ -44,8 +43,8 @@ void StartupTest::decision_data() {
         << QList<R>{R::AlreadyExists} << true << false << true << true << false
         << QList<M>{M::Close};
     QTest::newRow("another start took over meanwhile: close that one too")
-        << QList<R>{R::AlreadyExists, R::AlreadyExists, R::Acquired} << true << true << true
-        << true << true << QList<M>{M::Close, M::Close};
+        << QList<R>{R::AlreadyExists, R::AlreadyExists, R::Acquired} << true << true << true << true
+        << true << QList<M>{M::Close, M::Close};
     QTest::newRow("holders keep coming back: bounded, then run beside")
         << QList<R>{R::AlreadyExists} << true << true << true << true << false
         << QList<M>(8, M::Close);
