@@ -11,7 +11,7 @@
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
-#include "WindowActivation.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QFileInfo>

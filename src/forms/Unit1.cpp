@@ -6,6 +6,7 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Widgets.h"
+#include "WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMoveEvent>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
@@ -85,12 +85,6 @@ TFormKaspo1::TFormKaspo1(const MainWindowServices& services, QWidget* parent)
     timTrack.setInterval(500);
     timPre.setInterval(500);
     timSub.setInterval(500);
-    m_boundsWatch.setInterval(50);
-    connect(&m_boundsWatch, &QTimer::timeout, this, [this] {
-        applyOuterBounds(false);
-        if (++m_boundsWatchTicks >= 60)
-            m_boundsWatch.stop();
-    });
 
     buildLayout();
 
@@ -381,11 +375,14 @@ bool TFormKaspo1::iniYomu() {
                  qPrintable(ini.errorString()));
     const StoredSettings stored = readSettings(ini, m_services.locale);
 
-    m_pendingOuterBounds = QRect(stored.left, stored.top, stored.width, stored.height);
-    applyOuterBounds(true);
-    // The window manager adds the frame some time after mapping, and Qt
-    // tells nobody when it learns the frame's size: look for it a while.
-    m_boundsWatch.start();
+    // The saved bounds are the outer ones, frame included: the client area
+    // goes inside the frame the window manager is about to add.
+    m_frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (m_frame.isNull())
+        m_frame = expectedFrameMargins(this);
+    const QRect outer(stored.left, stored.top, stored.width, stored.height);
+    setGeometry(QRect(outer.topLeft() + QPoint(m_frame.left(), m_frame.top()),
+                      outer.size().shrunkBy(m_frame)));
 
     m_playlist.setEntries(stored.listItems.isEmpty() ? QStringList{}
                                                      : QStringList{stored.listItems});
@@ -411,31 +408,11 @@ bool TFormKaspo1::iniYomu() {
     return true;
 }
 
-void TFormKaspo1::applyOuterBounds(bool first) {
-    if (m_pendingOuterBounds.isNull() || !windowHandle())
-        return;
-    const QMargins frame = windowHandle()->frameMargins();
-    // Without a frame yet (the window manager adds it after mapping), the
-    // bounds are applied as they are and again, once, when the frame is known.
-    if (frame.isNull() && !first)
-        return;
-    windowHandle()->setFramePosition(m_pendingOuterBounds.topLeft());
-    resize(m_pendingOuterBounds.width() - frame.left() - frame.right(),
-           m_pendingOuterBounds.height() - frame.top() - frame.bottom());
-    if (!frame.isNull()) {
-        m_pendingOuterBounds = QRect();
-        m_boundsWatch.stop();
-    }
-}
-
-void TFormKaspo1::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    applyOuterBounds(false);
-}
-
-void TFormKaspo1::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    applyOuterBounds(false);
+QRect TFormKaspo1::outerBounds() const {
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = m_frame; // closed before Qt has seen the frame
+    return geometry().marginsAdded(frame);
 }
 
 void TFormKaspo1::startFirst() {
@@ -474,7 +451,7 @@ bool TFormKaspo1::iniKaku() {
         return false;
     }
     StoredSettings stored;
-    const QRect bounds = frameGeometry();
+    const QRect bounds = outerBounds();
     stored.top = bounds.top();
     stored.left = bounds.left();
     stored.height = bounds.height();

@@ -80,8 +80,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
@@ -94,8 +92,8 @@ private:
     // and the window then stays open.
     bool FormCloseQuery();
     bool iniKaku();
-    // Applies the saved outer bounds (frame included) read at start.
-    void applyOuterBounds(bool first);
+    // The window's bounds with its frame.
+    QRect outerBounds() const;
     void startFirst();
     void hintSet();
     void pnlFileResize();
@@ -136,10 +134,8 @@ private:
     // The playlist file's encoding as read at start; the file is written back
     // in it.
     ListEncoding m_listEncoding = ListEncoding::System;
-    // Saved outer bounds still to be applied once the window frame is known.
-    QRect m_pendingOuterBounds;
-    QTimer m_boundsWatch;
-    int m_boundsWatchTicks = 0;
+    // The frame the window manager said it would add, asked at first show.
+    QMargins m_frame;
 
     QWidget* Panel1 = nullptr;
     QSplitter* Splitter2 = nullptr;

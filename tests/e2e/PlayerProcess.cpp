@@ -94,6 +94,16 @@ QRect PlayerSandbox::windowGeometry(const QString& window) {
     return r;
 }
 
+QMargins PlayerSandbox::frameExtents(const QString& window) {
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QString out = run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+    const QStringList parts = out.section('=', 1).split(',', Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return {};
+    return QMargins(parts[0].trimmed().toInt(), parts[2].trimmed().toInt(),
+                    parts[1].trimmed().toInt(), parts[3].trimmed().toInt());
+}
+
 QString PlayerSandbox::activeWindow() {
     return run("xdotool", {"getactivewindow"});
 }

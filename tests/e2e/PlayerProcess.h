@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
@@ -32,7 +33,11 @@ public:
 
     // Top-level windows on the display that carry the player's title.
     static QStringList playerWindows();
+    // Client-area geometry on the screen.
     static QRect windowGeometry(const QString& window);
+    // The frame the window manager has put around the window (left, top,
+    // right, bottom); null while it has none.
+    static QMargins frameExtents(const QString& window);
     static QString activeWindow();
     // Asks the window to close as a user would (Alt+F4 to the window manager).
     static void closeWindow(const QString& window);

@@ -72,6 +72,11 @@ void FilesE2E::stateSurvivesARestart() {
     QProcess* first = box.start();
     QString window = waitForWindow();
     QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
+    // The saved outer size is in place once the frame is known.
+    QTRY_VERIFY_WITH_TIMEOUT(!PlayerSandbox::frameExtents(window).isNull(), 10000);
+    const QMargins frame = PlayerSandbox::frameExtents(window);
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::windowGeometry(window).size(),
+                              QSize(900, 500).shrunkBy(frame), 10000);
     PlayerSandbox::resizeWindow(window, 1100, 640);
     QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::windowGeometry(window).size(), QSize(1100, 640),
                               10000);
