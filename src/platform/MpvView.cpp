@@ -75,19 +75,23 @@ MpvView::MpvView(MpvPlayer& player, QWidget* parent, RenderApi api) : QWidget(pa
 
 MpvView::~MpvView() {
     QObject::disconnect(m_glContextGone);
-    if (m_render) {
-        const bool gl = m_gl && m_gl->isValid();
-        if (gl)
-            m_gl->makeCurrent();
-        freeRenderContext();
-        if (gl)
-            m_gl->doneCurrent();
-    }
+    freeRenderContextInGl();
     // Before QWidget's destructor, so the GL child cannot call back.
     delete m_gl;
     m_gl = nullptr;
     if (m_player)
         m_player->detachView(this);
+}
+
+void MpvView::freeRenderContextInGl() {
+    if (!m_render)
+        return;
+    const bool gl = m_gl && m_gl->isValid();
+    if (gl)
+        m_gl->makeCurrent();
+    freeRenderContext();
+    if (gl)
+        m_gl->doneCurrent();
 }
 
 bool MpvView::openGlUsable() {
@@ -115,14 +119,7 @@ bool MpvView::ensureRenderContext() {
 }
 
 void MpvView::releasePlayer() {
-    if (m_render) {
-        const bool gl = m_gl && m_gl->isValid();
-        if (gl)
-            m_gl->makeCurrent();
-        freeRenderContext();
-        if (gl)
-            m_gl->doneCurrent();
-    }
+    freeRenderContextInGl();
     m_player = nullptr;
     blank();
 }

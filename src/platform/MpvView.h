@@ -88,6 +88,8 @@ private:
     void blank();
     bool createRenderContext();
     void freeRenderContext();
+    // freeRenderContext() with the view's GL context current, if it has one.
+    void freeRenderContextInGl();
     void onGlContextGone();
     void switchToSoftware();
     static void onRenderUpdate(void* context);

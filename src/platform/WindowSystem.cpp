@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <vector>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -32,41 +34,42 @@ void sendRootMessage(Display* display, Window window, const char* type, long l0,
     XFlush(display);
 }
 
-// The window's _NET_FRAME_EXTENTS (left, right, top, bottom), if set.
-bool readFrameExtents(Display* display, Window window, QMargins* out) {
-    Atom type = None;
+// Up to `count` 32-bit items of `window`'s property `name` of `type`;
+// empty when the property is missing or of another type.
+std::vector<long> readProperty(Display* display, Window window, const char* name, Atom type,
+                               long count) {
+    Atom actualType = None;
     int format = 0;
-    unsigned long count = 0;
+    unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    const int status = XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type,
-                                          &format, &count, &after, &data);
-    bool ok = false;
-    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
+    const int status =
+        XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False,
+                           type, &actualType, &format, &items, &after, &data);
+    std::vector<long> values;
+    if (status == Success && actualType == type && format == 32 && data) {
         const auto* v = reinterpret_cast<const long*>(data);
-        *out = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
-                        static_cast<int>(v[3]));
-        ok = true;
+        values.assign(v, v + items);
     }
     if (data)
         XFree(data);
-    return ok;
+    return values;
+}
+
+// The window's _NET_FRAME_EXTENTS (left, right, top, bottom), if set.
+bool readFrameExtents(Display* display, Window window, QMargins* out) {
+    const std::vector<long> v = readProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (v.size() != 4)
+        return false;
+    *out = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                    static_cast<int>(v[3]));
+    return true;
 }
 
 bool windowManagerRuns(Display* display) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after, &data);
-    const bool runs = status == Success && type == XA_WINDOW && count == 1;
-    if (data)
-        XFree(data);
-    return runs;
+    return readProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW,
+                        1)
+               .size() == 1;
 }
 
 } // namespace
