@@ -225,11 +225,10 @@ void MpvView::processRenderUpdate() {
         return;
     if (m_api == RenderApi::Software) {
         // Frames still queued when the media was dropped are not shown.
-        const bool frame = mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME;
-        if (frame && showsMedia() && renderSoftware()) {
+        if (!showsMedia())
+            mpv_render_context_update(m_render);
+        else if (renderSoftware())
             update();
-            emit frameDrawn();
-        }
         return;
     }
     if (!m_gl || !showsMedia())
@@ -277,6 +276,9 @@ void MpvView::renderGl() {
 }
 
 bool MpvView::renderSoftware() {
+    // Whoever renders first takes mpv's new frame: a resize or a grab may
+    // come before the update callback's turn.
+    const bool newFrame = mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME;
     const QSize size = pixelSize();
     if (m_image.size() != size) {
         m_image = QImage(size, QImage::Format_RGBX8888);
@@ -298,6 +300,8 @@ bool MpvView::renderSoftware() {
         m_renderFailureLogged = true;
         return false;
     }
+    if (newFrame)
+        QMetaObject::invokeMethod(this, &MpvView::frameDrawn, Qt::QueuedConnection);
     return true;
 }
 

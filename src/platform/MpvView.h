@@ -94,6 +94,8 @@ private:
     void switchToSoftware();
     static void onRenderUpdate(void* context);
     void processRenderUpdate();
+    // Renders the current picture into the image; emits frameDrawn() (queued)
+    // when it was a frame mpv had newly made ready. False when mpv failed.
     bool renderSoftware();
     void renderGl();
     QSize pixelSize() const;
