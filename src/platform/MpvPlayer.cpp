@@ -593,37 +593,30 @@ QString MpvPlayer::fileName() const {
 }
 
 void MpvPlayer::play() {
-    mpv_handle* h = handle();
-    if (!h || !m_loaded)
-        return;
-    int no = 0;
-    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetPause, m_loadSerial),
-                                           mpvnames::kPropPause, MPV_FORMAT_FLAG, &no);
-    if (err < 0) {
-        qCWarning(lcMpv) << m_name << "cannot play:" << mpv_error_string(err);
-        return;
-    }
-    ++m_pauseWrites;
-    m_paused = false;
-    if (m_seekRestarted)
+    if (setPaused(false) && m_seekRestarted)
         m_seekPending = false;
-    notifyState();
 }
 
 void MpvPlayer::stop() {
+    setPaused(true);
+}
+
+bool MpvPlayer::setPaused(bool paused) {
     mpv_handle* h = handle();
     if (!h || !m_loaded)
-        return;
-    int yes = 1;
+        return false;
+    int flag = paused ? 1 : 0;
     const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetPause, m_loadSerial),
-                                           mpvnames::kPropPause, MPV_FORMAT_FLAG, &yes);
+                                           mpvnames::kPropPause, MPV_FORMAT_FLAG, &flag);
     if (err < 0) {
-        qCWarning(lcMpv) << m_name << "cannot stop:" << mpv_error_string(err);
-        return;
+        qCWarning(lcMpv) << m_name << (paused ? "cannot stop:" : "cannot play:")
+                         << mpv_error_string(err);
+        return false;
     }
     ++m_pauseWrites;
-    m_paused = true;
+    m_paused = paused;
     notifyState();
+    return true;
 }
 
 void MpvPlayer::clear() {

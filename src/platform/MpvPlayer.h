@@ -112,6 +112,8 @@ private:
     void commitLoad(std::int64_t entryId);
     void readTracks();
     void dropMedia();
+    // Sets mpv's pause flag; false without media or when mpv refused.
+    bool setPaused(bool paused);
     void issueStop();
     void notifyState();
 
