@@ -294,9 +294,6 @@ void TFormKaspo1::buildLayout() {
 
 void TFormKaspo1::FormCreate() {
     setAcceptDrops(true);
-    // Frame sizes are known once the window is on screen; until then this is
-    // the client-area offset without a frame.
-    m_state.titleBarOffset = frameGeometry().height() - height() - 7;
     hintSet();
     setWindowTitle(kTitle);
     setWindowIcon(QIcon(programIcon()));
@@ -380,6 +377,9 @@ bool TFormKaspo1::iniYomu() {
     m_frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (m_frame.isNull())
         m_frame = expectedFrameMargins(this);
+    // Outer height less client height less 7, from the frame the window
+    // manager adds.
+    m_state.titleBarOffset = m_frame.top() + m_frame.bottom() - 7;
     const QRect outer(stored.left, stored.top, stored.width, stored.height);
     setGeometry(QRect(outer.topLeft() + QPoint(m_frame.left(), m_frame.top()),
                       outer.size().shrunkBy(m_frame)));
@@ -416,7 +416,6 @@ QRect TFormKaspo1::outerBounds() const {
 }
 
 void TFormKaspo1::startFirst() {
-    m_state.titleBarOffset = frameGeometry().height() - height() - 7;
     if (!m_services.commandLineFile.isEmpty()) {
         m_playControl->setFile(m_services.commandLineFile);
     } else if (!m_playlist.isEmpty()) {
