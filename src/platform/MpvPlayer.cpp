@@ -475,17 +475,8 @@ void MpvPlayer::handlePropertyChange(const mpv_event& event) {
         break;
     case MpvReply::Pause:
         // Our own writes in flight make older values stale.
-        if (!isFlag || m_pauseWrites != 0)
-            break;
-        // With keep-open mpv pauses by itself only at the end of the file,
-        // and eof-reached does not always follow (play after a paused seek
-        // to the very end).
-        if (asFlag && !m_paused && m_loaded && !m_eof && m_duration > 0 &&
-            m_timePos >= m_duration - kEndTolerance) {
-            m_eof = true;
-            m_pendingSignals |= kSignalEndOfFile;
-        }
-        m_paused = asFlag;
+        if (isFlag && m_pauseWrites == 0)
+            takePauseState(asFlag);
         break;
     case MpvReply::EofReached:
         if (asFlag && m_loaded && !m_eof)
@@ -515,6 +506,18 @@ void MpvPlayer::handlePropertyChange(const mpv_event& event) {
     default:
         break;
     }
+}
+
+void MpvPlayer::takePauseState(bool paused) {
+    // With keep-open mpv pauses by itself only at the end of the file, and
+    // eof-reached does not always follow (play after a paused seek to the
+    // very end).
+    if (paused && !m_paused && m_loaded && !m_eof && m_duration > 0 &&
+        m_timePos >= m_duration - kEndTolerance) {
+        m_eof = true;
+        m_pendingSignals |= kSignalEndOfFile;
+    }
+    m_paused = paused;
 }
 
 void MpvPlayer::handleReply(const mpv_event& event) {
@@ -557,6 +560,13 @@ void MpvPlayer::handleReply(const mpv_event& event) {
         if (event.error < 0)
             qCWarning(lcMpv) << m_name
                              << "cannot pause or resume:" << mpv_error_string(event.error);
+        // A change mpv made by itself while the write was in flight (the
+        // pause at the end of the file) was dropped as stale: read it now.
+        if (m_pauseWrites == 0) {
+            int flag = 0;
+            if (mpv_get_property(handle(), mpvnames::kPropPause, MPV_FORMAT_FLAG, &flag) >= 0)
+                takePauseState(flag != 0);
+        }
         return;
     case MpvReply::SetVideoTrack:
         if (event.error < 0)

@@ -108,6 +108,8 @@ private:
     void handlePropertyChange(const mpv_event& event);
     void handleReply(const mpv_event& event);
     void handleEndFile(const mpv_event& event);
+    // Takes mpv's pause flag as the truth; notices mpv's own pause at the end.
+    void takePauseState(bool paused);
     void resolvePendingLoad();
     void commitLoad(std::int64_t entryId);
     void readTracks();

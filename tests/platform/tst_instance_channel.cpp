@@ -59,18 +59,27 @@ QString uniqueName() {
                                        QUuid::createUuid().toString(), ::getuid());
 }
 
-// Reads the child's stdout until `line` arrives; false on timeout or exit.
+// Reads the child's stdout until `line` arrives; false on timeout or exit,
+// after logging what the child said and how it ended.
 bool waitForLine(QProcess& process, const QByteArray& line) {
     const QDeadlineTimer deadline(kTimeoutMs);
+    QByteArray seen;
     while (!deadline.hasExpired()) {
         while (process.canReadLine()) {
-            if (process.readLine().trimmed() == line)
+            const QByteArray got = process.readLine();
+            if (got.trimmed() == line)
                 return true;
+            seen += got;
         }
         if (process.state() == QProcess::NotRunning && process.bytesAvailable() == 0)
-            return false;
+            break;
         process.waitForReadyRead(50);
     }
+    seen += process.readAll();
+    qWarning().noquote() << "no line" << line << "from the child; state" << process.state()
+                         << "exit" << process.exitStatus() << process.exitCode() << "error"
+                         << process.errorString() << "\nstdout:" << seen
+                         << "\nstderr:" << process.readAllStandardError();
     return false;
 }
 
