@@ -27,8 +27,8 @@ constexpr Field kFields[] = {
     {"form", "height", Kind::Int, &StoredSettings::height, true},
     {"form", "width", Kind::Int, &StoredSettings::width, true},
     {"list", "items", Kind::Text, nullptr, false},
-    {"syuku", "haba", Kind::Int, &StoredSettings::snapHaba, true},
-    {"syuku", "taka", Kind::Int, &StoredSettings::snapTaka, true},
+    {"syuku", "haba", Kind::Int, &StoredSettings::snapWidth, true},
+    {"syuku", "taka", Kind::Int, &StoredSettings::snapHeight, true},
     {"onryo", "singl", Kind::Float, nullptr, true},
     {"sokudo", "step", Kind::Int, &StoredSettings::stepSeconds, true},
 };

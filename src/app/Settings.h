@@ -14,8 +14,8 @@ struct StoredSettings {
     int height = 500;
     int width = 900;
     QString listItems; // read only, never written
-    int snapHaba = 500;
-    int snapTaka = 320;
+    int snapWidth = 500;
+    int snapHeight = 320;
     float volumeLevel = 0.5f;
     int stepSeconds = 0;
 };

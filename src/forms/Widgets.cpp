@@ -38,6 +38,18 @@ void PressButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void bindPresses(PressButton* button, PressActions actions) {
+    QObject::connect(button, &PressButton::mousePressed, button,
+                     [actions = std::move(actions)](Qt::MouseButton pressed) {
+                         for (const auto& [mouseButton, action] : actions) {
+                             if (mouseButton == pressed) {
+                                 action();
+                                 return;
+                             }
+                         }
+                     });
+}
+
 PlaylistView::PlaylistView(QWidget* parent) : QListView(parent) {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);

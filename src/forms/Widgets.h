@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <QListView>
 #include <QPushButton>
 #include <QWidget>
@@ -21,6 +25,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
+
+// Binds mouse buttons of `button` to actions run at the press; a press of
+// any other button does nothing.
+using PressActions = std::vector<std::pair<Qt::MouseButton, std::function<void()>>>;
+void bindPresses(PressButton* button, PressActions actions);
 
 // The playlist view. A mouse press reports the pressed button, the row
 // under the pointer (-1 for none) and the modifiers; selection on a press

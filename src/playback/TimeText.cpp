@@ -1,7 +1,5 @@
 #include "TimeText.h"
 
-#include <QLineEdit>
-
 namespace velumo {
 
 QString formatHms(MediaTime tim, QChar separator) {
@@ -14,14 +12,15 @@ QString formatHms(MediaTime tim, QChar separator) {
            QString::asprintf("%.2lld", s);
 }
 
-void TimeWriter::timeKaku(QLineEdit& box, MediaTime tim) {
-    const MediaTime left = m_main.duration() - tim;
-    box.setText(formatHms(tim, QLatin1Char(':')));
-    if (box.objectName() == QLatin1String("edNow"))
-        box.setToolTip(QStringLiteral("残り=") + formatHms(left, QLatin1Char(':')));
+QString TimeText::write(MediaTime tim) {
     m_state.snapName = m_state.fileStem + QLatin1Char('_') + formatHms(tim, QLatin1Char('-'));
     m_state.chapName =
         m_state.fileStem + m_clock.now().toString(QStringLiteral("'_'yyyyMMdd-HHmmss"));
+    return formatHms(tim, QLatin1Char(':'));
+}
+
+QString TimeText::remainingHint(MediaTime tim) const {
+    return QStringLiteral("残り=") + formatHms(m_main.duration() - tim, QLatin1Char(':'));
 }
 
 } // namespace velumo

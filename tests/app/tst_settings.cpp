@@ -28,8 +28,8 @@ QString describe(const StoredSettings& s) {
         .arg(s.height)
         .arg(s.width)
         .arg(s.listItems)
-        .arg(s.snapHaba)
-        .arg(s.snapTaka)
+        .arg(s.snapWidth)
+        .arg(s.snapHeight)
         .arg(double(s.volumeLevel), 0, 'g', 9)
         .arg(s.stepSeconds);
 }
@@ -40,8 +40,8 @@ StoredSettings customSettings() {
     s.left = 1930;
     s.height = 600;
     s.width = 1024;
-    s.snapHaba = 640;
-    s.snapTaka = 360;
+    s.snapWidth = 640;
+    s.snapHeight = 360;
     s.volumeLevel = 0.3f;
     s.stepSeconds = 15;
     return s;

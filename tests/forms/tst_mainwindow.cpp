@@ -1,11 +1,11 @@
+#include "AboutWindow.h"
+#include "ChapterPanel.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
+#include "MainWindow.h"
 #include "TestUtil.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
+#include "ViewWindow.h"
 #include "Widgets.h"
 
 #include <QDir>
@@ -37,10 +37,10 @@ public:
         files.listPath = dir.filePath("listdata.txt");
         services = std::make_unique<MainWindowServices>(
             MainWindowServices{backend, dialogs, clock, commandLineFile, files, locale});
-        form = std::make_unique<TFormKaspo1>(*services);
-        form2 = std::make_unique<TForm2>(backend);
-        form3 = std::make_unique<TForm3>();
-        form5 = std::make_unique<TForm5>();
+        form = std::make_unique<MainWindow>(*services);
+        form2 = std::make_unique<ViewWindow>(backend);
+        form3 = std::make_unique<AboutWindow>();
+        form5 = std::make_unique<ChapterPanel>();
         form->setSecondaryWindows(form2.get(), form3.get(), form5.get());
         for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
             player().addMedia(dir.filePath(name), 10 * kSecond);
@@ -51,7 +51,7 @@ public:
 
     // Shows the window and waits for the first start to have run.
     bool show() {
-        QSignalSpy started(form.get(), &TFormKaspo1::started);
+        QSignalSpy started(form.get(), &MainWindow::started);
         form->show();
         return started.wait(5000);
     }
@@ -65,10 +65,10 @@ public:
     FakeClock clock;
     FileLocations files;
     std::unique_ptr<MainWindowServices> services;
-    std::unique_ptr<TFormKaspo1> form;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<TForm5> form5;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<ViewWindow> form2;
+    std::unique_ptr<AboutWindow> form3;
+    std::unique_ptr<ChapterPanel> form5;
 };
 
 } // namespace
@@ -92,8 +92,8 @@ private slots:
 void MainWindowTest::creation() {
     QTemporaryDir dir;
     Rig r(dir);
-    QCOMPARE(r.form->windowTitle(), TFormKaspo1::kTitle);
-    QVERIFY(TFormKaspo1::kTitle.startsWith(QString::fromUtf8("Velumo ★メインディスプレイ")));
+    QCOMPARE(r.form->windowTitle(), MainWindow::kTitle);
+    QVERIFY(MainWindow::kTitle.startsWith(QString::fromUtf8("Velumo ★メインディスプレイ")));
     for (const char* name : {"Panel1",
                              "pnlFile",
                              "pnlPView",
@@ -173,11 +173,19 @@ void MainWindowTest::dropAppendsAndPlaysLast() {
         urls.append(QUrl::fromLocalFile(p));
     urls.append(QUrl("https://example.invalid/x.mp4")); // not a local file: ignored
     mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // A source that proposes a move (a file manager with Shift held) still
+    // gets a copy: the player never takes files away from their folder.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(10, 10), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    enter.setDropAction(Qt::MoveAction);
     QCoreApplication::sendEvent(r.form.get(), &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(10, 10), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    drop.setDropAction(Qt::MoveAction);
     QCoreApplication::sendEvent(r.form.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QCOMPARE(r.form->playlist().entries(), paths);
     QCOMPARE(r.form->state().playIndex, 2);
     QCOMPARE(r.player().fileName(), paths[2]);
@@ -190,8 +198,8 @@ void MainWindowTest::firstRunDefaultsAndFirstClose() {
     Rig r(dir);
     QVERIFY(r.show());
     QCOMPARE(r.form->frameGeometry(), QRect(10, 10, 900, 500));
-    QCOMPARE(r.form->state().snapHaba, 500);
-    QCOMPARE(r.form->state().snapTaka, 320);
+    QCOMPARE(r.form->state().snapWidth, 500);
+    QCOMPARE(r.form->state().snapHeight, 320);
     QCOMPARE(r.form->state().volumeLevel, 0.5f);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 135.0f);
     QCOMPARE(r.child<QSpinBox>("ctbrStep")->value(), 0);
@@ -215,11 +223,11 @@ void MainWindowTest::everythingSurvivesARestart() {
     {
         Rig r(dir);
         QVERIFY(r.show());
-        r.form->playControl().dropFiles({r.path("a.mp4"), r.path("b.mp4"), r.path("c.mp4")});
-        r.form->playControl().listMouseDown(Qt::LeftButton, 0, false);
+        r.form->commands().dropFiles({r.path("a.mp4"), r.path("b.mp4"), r.path("c.mp4")});
+        r.form->commands().playEntry(0, false);
         r.form->state().volumeLevel = 0.3f;
-        r.form->state().snapHaba = 640;
-        r.form->state().snapTaka = 360;
+        r.form->state().snapWidth = 640;
+        r.form->state().snapHeight = 360;
         r.child<QSpinBox>("ctbrStep")->setValue(45);
         r.form->setGeometry(120, 80, 1000, 600);
         bounds = r.form->frameGeometry();
@@ -239,8 +247,8 @@ void MainWindowTest::everythingSurvivesARestart() {
     Rig r(dir);
     QVERIFY(r.show());
     QCOMPARE(r.form->frameGeometry(), bounds);
-    QCOMPARE(r.form->state().snapHaba, 640);
-    QCOMPARE(r.form->state().snapTaka, 360);
+    QCOMPARE(r.form->state().snapWidth, 640);
+    QCOMPARE(r.form->state().snapHeight, 360);
     QCOMPARE(r.form->state().volumeLevel, 0.3f);
     QCOMPARE(r.form->state().stepSeconds, 45);
     QCOMPARE(r.child<QSpinBox>("ctbrStep")->value(), 45);
@@ -262,7 +270,7 @@ void MainWindowTest::itemsWithoutPlaylistFile() {
         QCOMPARE(r.form->playlist().entries(), QStringList{r.path("a.mp4")});
         QCOMPARE(r.player().fileName(), r.path("a.mp4"));
         QVERIFY(test::writeFile(r.path("b.mp4")));
-        r.form->playControl().dropFiles({r.path("b.mp4")});
+        r.form->commands().dropFiles({r.path("b.mp4")});
         QVERIFY(r.form->close());
     }
     const QByteArray ini = test::readFile(dir.filePath("velumo.ini"));
@@ -295,7 +303,7 @@ void MainWindowTest::playlistEncodingIsKept() {
         Rig r(dir);
         QVERIFY(r.show());
         r.dialogs.answers = {MessageButton::Yes};
-        r.form->playControl().listMouseDown(Qt::MiddleButton, -1, false); // clear the list
+        r.form->commands().clearList(); // clear the list
         QVERIFY(r.form->playlist().isEmpty());
         QVERIFY(r.form->close());
     }
@@ -311,7 +319,7 @@ void MainWindowTest::unreadablePlaylistFileStopsTheStart() {
     QVERIFY(QDir().mkpath(dir.filePath("listdata.txt")));
     QVERIFY(test::writeFile(dir.filePath("a.mp4")));
     Rig r(dir, dir.filePath("a.mp4"));
-    QSignalSpy started(r.form.get(), &TFormKaspo1::started);
+    QSignalSpy started(r.form.get(), &MainWindow::started);
     r.form->show();
     QVERIFY(!started.wait(300));
     QCOMPARE(r.dialogs.errors.size(), 1);

@@ -2,7 +2,6 @@
 #include "FakeMediaPlayer.h"
 #include "TimeText.h"
 
-#include <QLineEdit>
 #include <QTest>
 
 using namespace velumo;
@@ -16,7 +15,6 @@ class TimeTextTest : public QObject {
 private slots:
     void writesBoxHintAndStems_data();
     void writesBoxHintAndStems();
-    void otherBoxesKeepTheirHints();
     void withoutMediaTheTimeLeftIsNegative();
 };
 
@@ -58,48 +56,25 @@ void TimeTextTest::writesBoxHintAndStems() {
     PlayerState state;
     state.fileStem = "clip";
     FakeClock clock;
-    TimeWriter writer(state, player, clock);
-    QLineEdit edNow;
-    edNow.setObjectName("edNow");
+    TimeText timeText(state, player, clock);
 
-    writer.timeKaku(edNow, tim);
-
-    QCOMPARE(edNow.text(), text);
-    QCOMPARE(edNow.toolTip(), hint);
+    QCOMPARE(timeText.write(tim), text);
+    QCOMPARE(timeText.remainingHint(tim), hint);
     QCOMPARE(state.snapName, snapName);
     QCOMPARE(state.chapName, QString("clip_20240305-140709"));
-}
-
-void TimeTextTest::otherBoxesKeepTheirHints() {
-    FakeMediaPlayer player;
-    PlayerState state;
-    state.fileStem = "movie";
-    FakeClock clock;
-    TimeWriter writer(state, player, clock);
-    for (const char* name : {"edNagasa", "edPRevTime", "ednow"}) {
-        QLineEdit box;
-        box.setObjectName(name);
-        box.setToolTip("全体の時間");
-        writer.timeKaku(box, 61 * kSecond);
-        QCOMPARE(box.text(), QString("00:01:01"));
-        QCOMPARE(box.toolTip(), QString("全体の時間"));
-        QCOMPARE(state.snapName, QString("movie_00-01-01"));
-    }
 }
 
 void TimeTextTest::withoutMediaTheTimeLeftIsNegative() {
     FakeMediaPlayer player; // nothing loaded: duration 0
     PlayerState state;      // no file loaded yet: empty stem
     FakeClock clock;
-    TimeWriter writer(state, player, clock);
-    QLineEdit edNow;
-    edNow.setObjectName("edNow");
-    writer.timeKaku(edNow, 3661 * kSecond);
-    QCOMPARE(edNow.toolTip(), QString("残り=-01:-01:-01"));
+    TimeText timeText(state, player, clock);
+    QCOMPARE(timeText.write(3661 * kSecond), QString("01:01:01"));
+    QCOMPARE(timeText.remainingHint(3661 * kSecond), QString("残り=-01:-01:-01"));
     QCOMPARE(state.snapName, QString("_01-01-01"));
     QCOMPARE(state.chapName, QString("_20240305-140709"));
     clock.time = clock.time.addMSecs(500);
-    writer.timeKaku(edNow, 0);
+    timeText.write(0);
     QCOMPARE(state.chapName, QString("_20240305-140709"));
 }
 

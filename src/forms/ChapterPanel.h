@@ -5,16 +5,16 @@
 namespace velumo {
 
 // The chapter panel.
-class TForm5 : public QWidget {
+class ChapterPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm5(QWidget* parent = nullptr);
+    explicit ChapterPanel(QWidget* parent = nullptr);
 
     // The image area with the thumbnails; hidden whenever a new file starts.
-    QWidget* pnlImage() const { return m_pnlImage; }
+    QWidget* imagePanel() const { return m_imagePanel; }
 
 private:
-    QWidget* m_pnlImage = nullptr;
+    QWidget* m_imagePanel = nullptr;
 };
 
 } // namespace velumo

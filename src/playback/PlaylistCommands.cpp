@@ -1,8 +1,7 @@
-#include "PlayControl.h"
+#include "PlaylistCommands.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QSet>
 #include <QTimer>
 
@@ -58,45 +57,44 @@ bool isPresent(const QString& entry) {
     return !entry.isEmpty() && QFileInfo(entry).isFile();
 }
 
-PlayControl::PlayControl(const Deps& deps) : m_d(deps) {}
+PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent)
+    : QObject(parent), m_d(deps) {}
 
-bool PlayControl::filSetPlay(const QString& path) {
-    m_d.view.hideChapterImages();
+bool PlaylistCommands::loadAndPlay(const QString& path) {
+    emit loading();
     if (!m_d.mainPlayer.load(path))
         return false;
     PlayerState& s = m_d.state;
     s.fileDir = folderPart(path);
-    m_d.view.setFileLabel(namePart(path));
     s.fileStem = stemPart(path);
     m_d.mainPlayer.play();
-    m_d.timMain.start();
+    m_d.transportTimer.start();
     s.unitsPerSecond = static_cast<float>(kUnitsPerSecond);
     const MediaTime duration = m_d.mainPlayer.duration();
     s.durationSec = static_cast<float>(duration) / static_cast<float>(kUnitsPerSecond);
-    s.infoFile = path;
+    s.playingFile = path;
     const QSizeF size = m_d.mainPlayer.videoSize();
     s.videoWidth = static_cast<std::int32_t>(std::nearbyint(size.width()));
     s.videoHeight = static_cast<std::int32_t>(std::nearbyint(size.height()));
-    m_d.view.resetSeekRange(s.durationSec);
-    m_d.view.applyPlayStep();
     m_d.mainPlayer.setVolume(s.volumeLevel);
-    m_d.view.setDialRotation(m_d.mainPlayer.volume() * 270.0f);
-    m_d.timeWriter.timeKaku(m_d.view.totalTimeBox(), duration);
+    m_durationText = m_d.timeText.write(duration);
+    emit fileStarted(
+        StartedFile{namePart(path), s.durationSec, m_durationText, m_d.mainPlayer.volume()});
     return true;
 }
 
-void PlayControl::warnMissing(const QString& entry) {
+void PlaylistCommands::warnMissing(const QString& entry) {
     m_d.dialogs.message(MessageKind::Warning,
                         entry + kLineBreak + QStringLiteral("がみつかりません"),
                         {MessageButton::Ok}, MessageButton::Ok);
 }
 
-void PlayControl::lctStart(int ban) {
+void PlaylistCommands::startEntry(int ban) {
     Playlist& list = m_d.playlist;
     PlayerState& s = m_d.state;
     s.playIndex = ban;
-    m_d.timMain.stop();
-    m_d.timSub.stop();
+    m_d.transportTimer.stop();
+    m_d.seekPreviewTimer.stop();
     s.sliderGuard = 0;
     if (list.isEmpty())
         return;
@@ -107,57 +105,57 @@ void PlayControl::lctStart(int ban) {
         list.select(s.playIndex);
     }
     if (s.playIndex >= 0 && s.playIndex < list.count())
-        filSetPlay(list.at(s.playIndex));
+        loadAndPlay(list.at(s.playIndex));
 }
 
-void PlayControl::listSelectPlay(int ban) {
+void PlaylistCommands::playSelected(int ban) {
     Playlist& list = m_d.playlist;
     const int previous = m_d.state.playIndex;
     const QString entry = list.at(ban);
     if (isPresent(entry)) {
         m_d.state.playIndex = list.selectedIndex();
-        filSetPlay(entry);
+        loadAndPlay(entry);
     } else {
         warnMissing(entry);
         list.select(previous);
     }
 }
 
-void PlayControl::setFile(const QString& path) {
+void PlaylistCommands::addAndPlay(const QString& path) {
     m_d.playlist.append({path});
     m_d.state.playIndex = m_d.playlist.count() - 1;
-    m_d.view.scrollListHome();
-    lctStart(m_d.state.playIndex);
+    emit scrollHomeRequested();
+    startEntry(m_d.state.playIndex);
 }
 
-void PlayControl::filekensak() {
+void PlaylistCommands::addFolder() {
     const QString folder = m_d.dialogs.selectFolder(QStringLiteral("フォルダ選択"));
     if (folder.isEmpty())
         return;
     m_d.playlist.append(collectFiles(folder));
     m_d.state.playIndex = std::max(m_d.playlist.count() - 1, 0);
-    m_d.view.scrollListHome();
+    emit scrollHomeRequested();
     if (!m_d.playlist.isEmpty())
-        lctStart(m_d.state.playIndex);
+        startEntry(m_d.state.playIndex);
 }
 
-void PlayControl::stopplay() {
+void PlaylistCommands::togglePlay() {
     switch (m_d.mainPlayer.state()) {
     case MediaState::Unavailable:
-        m_d.timMain.stop();
+        m_d.transportTimer.stop();
         break;
     case MediaState::Playing:
         m_d.mainPlayer.stop();
-        m_d.timMain.stop();
+        m_d.transportTimer.stop();
         break;
     case MediaState::Stopped:
         m_d.mainPlayer.play();
-        m_d.timMain.start();
+        m_d.transportTimer.start();
         break;
     }
 }
 
-void PlayControl::dropFiles(const QStringList& paths) {
+void PlaylistCommands::dropFiles(const QStringList& paths) {
     Playlist& list = m_d.playlist;
     list.append(paths);
     m_d.state.sliderGuard = 0;
@@ -165,49 +163,40 @@ void PlayControl::dropFiles(const QStringList& paths) {
         return;
     list.select(list.count() - 1);
     m_d.state.playIndex = list.count() - 1;
-    lctStart(m_d.state.playIndex);
+    startEntry(m_d.state.playIndex);
 }
 
-void PlayControl::listMouseDown(Qt::MouseButton button, int item, bool shift) {
+void PlaylistCommands::playEntry(int row, bool showName) {
     Playlist& list = m_d.playlist;
-    if (list.isEmpty())
+    if (row < 0 || row >= list.count())
         return;
-    switch (button) {
-    case Qt::LeftButton: {
-        if (item < 0 || item >= list.count())
-            return;
-        const QString entry = list.at(item);
-        list.select(item);
-        listSelectPlay(list.selectedIndex());
-        if (shift) {
-            m_d.dialogs.message(MessageKind::Information,
-                                QStringLiteral("クリックしたファイル名は以下のとおりです") +
-                                    kLineBreak + entry,
-                                {MessageButton::Ok}, MessageButton::Ok);
-        }
-        break;
-    }
-    case Qt::MiddleButton:
-        if (m_d.dialogs.message(MessageKind::Confirmation,
-                                QStringLiteral("プレイリストをクリアしますか？？"),
-                                {MessageButton::Yes, MessageButton::No},
-                                MessageButton::Yes) == MessageButton::Yes) {
-            m_d.timMain.stop();
-            list.clear();
-            m_d.mainPlayer.clear();
-        }
-        break;
-    case Qt::RightButton:
-        if (item >= 0 && item < list.count())
-            removeEntry(item);
-        break;
-    default:
-        break;
+    const QString entry = list.at(row);
+    list.select(row);
+    playSelected(list.selectedIndex());
+    if (showName) {
+        m_d.dialogs.message(MessageKind::Information,
+                            QStringLiteral("クリックしたファイル名は以下のとおりです") +
+                                kLineBreak + entry,
+                            {MessageButton::Ok}, MessageButton::Ok);
     }
 }
 
-void PlayControl::removeEntry(int k) {
+void PlaylistCommands::clearList() {
+    if (m_d.playlist.isEmpty())
+        return;
+    if (m_d.dialogs.message(
+            MessageKind::Confirmation, QStringLiteral("プレイリストをクリアしますか？？"),
+            {MessageButton::Yes, MessageButton::No}, MessageButton::Yes) != MessageButton::Yes)
+        return;
+    m_d.transportTimer.stop();
+    m_d.playlist.clear();
+    m_d.mainPlayer.clear();
+}
+
+void PlaylistCommands::removeEntry(int k) {
     Playlist& list = m_d.playlist;
+    if (k < 0 || k >= list.count())
+        return;
     PlayerState& s = m_d.state;
     const int p = s.playIndex;
     const QString entry = list.at(k);
@@ -236,10 +225,10 @@ void PlayControl::removeEntry(int k) {
     selection = std::clamp(selection, 0, list.count() - 1);
     list.select(selection);
     s.playIndex = selection;
-    filSetPlay(list.at(selection));
+    loadAndPlay(list.at(selection));
 }
 
-void PlayControl::btnUpClick() {
+void PlaylistCommands::moveUp() {
     Playlist& list = m_d.playlist;
     PlayerState& s = m_d.state;
     const int sel = list.selectedIndex();
@@ -252,10 +241,10 @@ void PlayControl::btnUpClick() {
             s.playIndex = std::max(p - 1, 0);
         list.select(s.playIndex);
     }
-    m_d.view.scrollListHome();
+    emit scrollHomeRequested();
 }
 
-void PlayControl::btnDownClick() {
+void PlaylistCommands::moveDown() {
     Playlist& list = m_d.playlist;
     PlayerState& s = m_d.state;
     const int sel = list.selectedIndex();
@@ -268,44 +257,27 @@ void PlayControl::btnDownClick() {
             s.playIndex = std::min(p + 1, list.count() - 1);
         list.select(s.playIndex);
     }
-    m_d.view.scrollListHome();
+    emit scrollHomeRequested();
 }
 
-void PlayControl::btnNowiClick() {
+void PlaylistCommands::selectPlaying() {
     m_d.playlist.select(m_d.state.playIndex);
-    m_d.view.scrollListHome();
+    emit scrollHomeRequested();
 }
 
-void PlayControl::btnFileOpenMouseDown(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton: {
-        const QString path = m_d.dialogs.openFile(m_openFilter);
-        if (!path.isEmpty())
-            setFile(path);
-        break;
-    }
-    case Qt::RightButton:
-        filekensak();
-        break;
-    case Qt::MiddleButton:
-        m_d.view.showAbout();
-        break;
-    default:
-        break;
-    }
+void PlaylistCommands::openFile() {
+    const QString path = m_d.dialogs.openFile(m_openFilter);
+    if (!path.isEmpty())
+        addAndPlay(path);
 }
 
-void PlayControl::btnStopPlayMouseDown(Qt::MouseButton button) {
-    if (button == Qt::LeftButton) {
-        stopplay();
-    } else if (button == Qt::MiddleButton) {
-        const PlayerState& s = m_d.state;
-        const QString text = s.infoFile + kLineBreak + QString::number(s.videoWidth) +
-                             QLatin1Char('x') + QString::number(s.videoHeight) +
-                             QLatin1String("  ") + m_d.view.totalTimeBox().text();
-        m_d.dialogs.message(MessageKind::Information, text, {MessageButton::No, MessageButton::Ok},
-                            MessageButton::Ok);
-    }
+void PlaylistCommands::showFileInfo() {
+    const PlayerState& s = m_d.state;
+    const QString text = s.playingFile + kLineBreak + QString::number(s.videoWidth) +
+                         QLatin1Char('x') + QString::number(s.videoHeight) + QLatin1String("  ") +
+                         m_durationText;
+    m_d.dialogs.message(MessageKind::Information, text, {MessageButton::No, MessageButton::Ok},
+                        MessageButton::Ok);
 }
 
 } // namespace velumo

@@ -5,10 +5,10 @@
 namespace velumo {
 
 // The reduced-snapshot size dialog.
-class TForm6 : public QWidget {
+class SnapshotSizeDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget* parent = nullptr);
+    explicit SnapshotSizeDialog(QWidget* parent = nullptr);
 };
 
 } // namespace velumo

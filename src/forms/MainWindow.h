@@ -6,9 +6,9 @@
 #include "IMediaBackend.h"
 #include "ListFile.h"
 #include "MediaTypes.h"
-#include "PlayControl.h"
 #include "PlayerState.h"
 #include "Playlist.h"
+#include "PlaylistCommands.h"
 #include "TimeText.h"
 
 #include <QTimer>
@@ -27,9 +27,9 @@ namespace velumo {
 class PlaylistView;
 class PressButton;
 class VolumeDial;
-class TForm2;
-class TForm3;
-class TForm5;
+class ViewWindow;
+class AboutWindow;
+class ChapterPanel;
 
 // What the main window is given by the program entry (or a test).
 struct MainWindowServices {
@@ -47,23 +47,23 @@ struct MainWindowServices {
 // The main window. Owns the main, preview and snapshot players, the timers,
 // the shared player state and every control; wires the controls to the
 // feature logic, which lives outside the window.
-class TFormKaspo1 : public QWidget, private IPlayControlView {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The fixed title by which later starts find the running player.
     static const QString kTitle;
 
-    explicit TFormKaspo1(const MainWindowServices& services, QWidget* parent = nullptr);
-    ~TFormKaspo1() override;
+    explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The windows made after this one; set once, before the first show.
-    void setSecondaryWindows(TForm2* form2, TForm3* form3, TForm5* form5);
+    void setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, ChapterPanel* form5);
 
     Playlist& playlist() { return m_playlist; }
     PlayerState& state() { return m_state; }
-    PlayControl& playControl() { return *m_playControl; }
-    IMediaPlayer& mainPlayer() { return *MediaPlayer_main; }
-    QTimer& transportTimer() { return timMain; }
+    PlaylistCommands& commands() { return *m_commands; }
+    IMediaPlayer& mainPlayer() { return *m_mainPlayer; }
+    QTimer& transportTimer() { return m_transportTimer; }
     const MediaTypeRegistry& mediaTypes() const { return m_mediaTypes; }
 
 signals:
@@ -83,52 +83,46 @@ protected:
 
 private:
     void buildLayout();
-    void FormCreate();
-    void FormShow();
+    void setUp();
+    void startSession();
     // Reads the settings file and the playlist file and applies them; false
     // when the playlist file exists but cannot be read (reported).
-    bool iniYomu();
+    bool loadSession();
     // Saves; false (after reporting why) when a file could not be written,
     // and the window then stays open.
-    bool FormCloseQuery();
-    bool iniKaku();
+    bool confirmClose();
+    bool saveSession();
     // The window's bounds with its frame.
     QRect outerBounds() const;
     void startFirst();
-    void hintSet();
-    void pnlFileResize();
-    void ctbrStepChange();
+    void setHints();
+    void fitPreviewHeight();
+    void applyStepSetting();
 
-    // IPlayControlView
-    void hideChapterImages() override;
-    void setFileLabel(const QString& name) override;
-    void resetSeekRange(double maxSeconds) override;
-    void applyPlayStep() override;
-    void setDialRotation(float degrees) override;
-    QLineEdit& totalTimeBox() override;
-    void scrollListHome() override;
-    void showAbout() override;
+    // Applies what a started file tells the controls.
+    void showStartedFile(const StartedFile& file);
+    void showAbout();
 
     MainWindowServices m_services;
     PlayerState m_state;
     Playlist m_playlist;
     MediaTypeRegistry m_mediaTypes;
 
-    std::unique_ptr<IMediaPlayer> MediaPlayer_main;
-    std::unique_ptr<IMediaPlayer> MediaPlayer_pre;
-    std::unique_ptr<IMediaPlayer> MediaPlayer_snap;
-    std::unique_ptr<TimeWriter> m_timeWriter;
-    std::unique_ptr<PlayControl> m_playControl;
+    std::unique_ptr<IMediaPlayer> m_mainPlayer;
+    std::unique_ptr<IMediaPlayer> m_previewPlayer;
+    std::unique_ptr<IMediaPlayer> m_snapshotPlayer;
+    std::unique_ptr<TimeText> m_timeText;
+    std::unique_ptr<PlaylistCommands> m_commands;
 
-    QTimer timMain;
-    QTimer timerKey;
-    QTimer timTrack;
-    QTimer timPre;
-    QTimer timSub;
+    QTimer m_transportTimer;
+    QTimer m_meterTimer;
+    QTimer m_stepTimer;
+    QTimer m_previewTimer;
+    QTimer m_seekPreviewTimer;
 
-    TForm2* m_form2 = nullptr;
-    TForm3* m_form3 = nullptr;
-    TForm5* m_form5 = nullptr;
+    ViewWindow* m_viewWindow = nullptr;
+    AboutWindow* m_aboutWindow = nullptr;
+    ChapterPanel* m_chapterPanel = nullptr;
     bool m_shown = false;
     bool m_startBlocked = false;
     // The playlist file's encoding as read at start; the file is written back
@@ -137,35 +131,35 @@ private:
     // The frame the window manager said it would add, asked at first show.
     QMargins m_frame;
 
-    QWidget* Panel1 = nullptr;
-    QSplitter* Splitter2 = nullptr;
-    QWidget* pnlFile = nullptr;
-    QWidget* pnlPView = nullptr;
-    QWidget* pnlMain = nullptr;
-    QWidget* pnlMedia = nullptr;
-    PlaylistView* ListBox1 = nullptr;
-    PressButton* btnNowi = nullptr;
-    PressButton* btnUp = nullptr;
-    PressButton* btnDown = nullptr;
-    PressButton* btnFileOpen = nullptr;
-    PressButton* btnStopPlay = nullptr;
-    PressButton* btnSnap = nullptr;
-    PressButton* btnChap = nullptr;
-    PressButton* btnView = nullptr;
-    QSpinBox* ctbrStep = nullptr;
-    QLineEdit* edNow = nullptr;
-    QLineEdit* edNagasa = nullptr;
-    QLineEdit* edPRev = nullptr;
-    QLineEdit* edPRevTime = nullptr;
-    QSlider* TrackBar1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* lblPrgFilmei = nullptr;
-    VolumeDial* Pie1 = nullptr;
-    QProgressBar* pbarVolL = nullptr;
-    QProgressBar* pbarVolR = nullptr;
-    QWidget* MediaPlayerControl_main = nullptr;
-    QWidget* MediaPlayerControl_pre = nullptr;
-    QWidget* MediaPlayerControl_snap = nullptr;
+    QWidget* clientPanel = nullptr;
+    QSplitter* splitter = nullptr;
+    QWidget* filePanel = nullptr;
+    QWidget* previewPanel = nullptr;
+    QWidget* mainPanel = nullptr;
+    QWidget* mediaPanel = nullptr;
+    PlaylistView* playlistView = nullptr;
+    PressButton* nowButton = nullptr;
+    PressButton* upButton = nullptr;
+    PressButton* downButton = nullptr;
+    PressButton* openButton = nullptr;
+    PressButton* playStopButton = nullptr;
+    PressButton* snapButton = nullptr;
+    PressButton* chapterButton = nullptr;
+    PressButton* viewButton = nullptr;
+    QSpinBox* stepBox = nullptr;
+    QLineEdit* currentTimeBox = nullptr;
+    QLineEdit* durationBox = nullptr;
+    QLineEdit* previewNameBox = nullptr;
+    QLineEdit* previewTimeBox = nullptr;
+    QSlider* seekSlider = nullptr;
+    QProgressBar* seekBar = nullptr;
+    QLabel* fileNameLabel = nullptr;
+    VolumeDial* volumeDial = nullptr;
+    QProgressBar* levelLeft = nullptr;
+    QProgressBar* levelRight = nullptr;
+    QWidget* mainView = nullptr;
+    QWidget* previewView = nullptr;
+    QWidget* snapshotView = nullptr;
 };
 
 } // namespace velumo

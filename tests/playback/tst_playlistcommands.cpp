@@ -1,11 +1,10 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
-#include "PlayControl.h"
+#include "PlaylistCommands.h"
 #include "TestUtil.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,36 +15,37 @@ namespace {
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
-class RecordingView final : public IPlayControlView {
-public:
-    void hideChapterImages() override { ++chapterHides; }
-    void setFileLabel(const QString& name) override { label = name; }
-    void resetSeekRange(double maxSeconds) override { seekMax = maxSeconds; }
-    void applyPlayStep() override { ++stepApplied; }
-    void setDialRotation(float degrees) override { dial = degrees; }
-    QLineEdit& totalTimeBox() override { return edNagasa; }
-    void scrollListHome() override { ++scrolledHome; }
-    void showAbout() override { ++aboutShown; }
+// Records what the commands tell the windows.
+struct Recorder {
+    void attach(PlaylistCommands& c) {
+        QObject::connect(&c, &PlaylistCommands::loading, [this] { ++loads; });
+        QObject::connect(&c, &PlaylistCommands::fileStarted, [this](const StartedFile& f) {
+            ++starts;
+            label = f.name;
+            seekMax = f.durationSec;
+            volume = f.volume;
+            durationText = f.durationText;
+        });
+        QObject::connect(&c, &PlaylistCommands::scrollHomeRequested, [this] { ++scrolledHome; });
+    }
 
-    int chapterHides = 0;
+    int loads = 0;
+    int starts = 0;
     QString label = "Filename";
     double seekMax = -1;
-    int stepApplied = 0;
-    float dial = -1;
-    QLineEdit edNagasa;
+    float volume = -1;
+    QString durationText;
     int scrolledHome = 0;
-    int aboutShown = 0;
 };
 
 // A playlist with its main player, dialogs and timers, over real files in a
 // temporary folder: "present" entries exist on disk and the fake player knows
 // them as media of 10 s each.
 struct Rig {
-    Rig() : writer(state, player, clock), control(deps()) { edNagasaName(); }
-    PlayControl::Deps deps() {
-        return {playlist, state, player, dialogs, writer, timMain, timSub, view};
+    Rig() : timeText(state, player, clock), control(deps()) { view.attach(control); }
+    PlaylistCommands::Deps deps() {
+        return {playlist, state, player, dialogs, timeText, transportTimer, seekPreviewTimer};
     }
-    void edNagasaName() { view.edNagasa.setObjectName("edNagasa"); }
 
     // Creates a media file named `name` and returns its path.
     QString media(const QString& name, MediaTime duration = 10 * kSecond,
@@ -71,16 +71,16 @@ struct Rig {
     FakeClock clock;
     PlayerState state;
     Playlist playlist;
-    QTimer timMain;
-    QTimer timSub;
-    RecordingView view;
-    TimeWriter writer;
-    PlayControl control;
+    QTimer transportTimer;
+    QTimer seekPreviewTimer;
+    Recorder view;
+    TimeText timeText;
+    PlaylistCommands control;
 };
 
 } // namespace
 
-class PlayControlTest : public QObject {
+class PlaylistCommandsTest : public QObject {
     Q_OBJECT
 private slots:
     void pathParts_data();
@@ -110,7 +110,7 @@ private slots:
     void nowSelectsCurrentEntry();
 };
 
-void PlayControlTest::pathParts_data() {
+void PlaylistCommandsTest::pathParts_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
@@ -145,7 +145,7 @@ void PlayControlTest::pathParts_data() {
                                          << "a:b";
 }
 
-void PlayControlTest::pathParts() {
+void PlaylistCommandsTest::pathParts() {
     QFETCH(QString, path);
     QFETCH(QString, folder);
     QFETCH(QString, name);
@@ -155,51 +155,51 @@ void PlayControlTest::pathParts() {
     QCOMPARE(stemPart(path), stem);
 }
 
-void PlayControlTest::startSetsPerFileState() {
+void PlaylistCommandsTest::startSetsPerFileState() {
     Rig r;
     r.state.volumeLevel = 0.25f;
     const QString path = r.media("movie.one.mp4", 3725 * kSecond + kSecond / 2, {320.5, 241.5});
-    QVERIFY(r.control.filSetPlay(path));
+    QVERIFY(r.control.loadAndPlay(path));
 
-    QCOMPARE(r.view.chapterHides, 1);
+    QCOMPARE(r.view.loads, 1);
     QCOMPARE(r.state.fileDir, QDir(r.dir.path()).path() + "/");
     QCOMPARE(r.view.label, QString("movie.one.mp4"));
     QCOMPARE(r.state.fileStem, QString("movie.one"));
-    QCOMPARE(r.state.infoFile, path);
+    QCOMPARE(r.state.playingFile, path);
     QCOMPARE(r.player.state(), MediaState::Playing);
-    QVERIFY(r.timMain.isActive());
+    QVERIFY(r.transportTimer.isActive());
     QCOMPARE(r.state.unitsPerSecond, 10'000'000.0f);
     QCOMPARE(r.state.durationSec, 3725.5f);
     QCOMPARE(r.state.videoWidth, 320); // halves to even
     QCOMPARE(r.state.videoHeight, 242);
     QCOMPARE(r.view.seekMax, 3725.5);
-    QCOMPARE(r.view.stepApplied, 1);
+    QCOMPARE(r.view.starts, 1);
     QCOMPARE(r.player.volume(), 0.25f);
-    QCOMPARE(r.view.dial, 0.25f * 270.0f);
-    QCOMPARE(r.view.edNagasa.text(), QString("01:02:05"));
+    QCOMPARE(r.view.volume, 0.25f);
+    QCOMPARE(r.view.durationText, QString("01:02:05"));
     QCOMPARE(r.state.snapName, QString("movie.one_01-02-05"));
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 
-void PlayControlTest::failedStartKeepsPreviousFileState() {
+void PlaylistCommandsTest::failedStartKeepsPreviousFileState() {
     Rig r;
     const QString good = r.media("good.mp4", 5 * kSecond);
-    QVERIFY(r.control.filSetPlay(good));
-    r.timMain.stop();
+    QVERIFY(r.control.loadAndPlay(good));
+    r.transportTimer.stop();
     const QString bad = r.missing("bad.mp4");
     test::writeFile(bad); // exists, but the player cannot load it
 
-    QVERIFY(!r.control.filSetPlay(bad));
-    QCOMPARE(r.view.chapterHides, 2);
+    QVERIFY(!r.control.loadAndPlay(bad));
+    QCOMPARE(r.view.loads, 2);
     QCOMPARE(r.player.state(), MediaState::Unavailable);
-    QCOMPARE(r.state.infoFile, good);
+    QCOMPARE(r.state.playingFile, good);
     QCOMPARE(r.state.fileStem, QString("good"));
     QCOMPARE(r.view.label, QString("good.mp4"));
-    QCOMPARE(r.view.edNagasa.text(), QString("00:00:05"));
-    QVERIFY(!r.timMain.isActive());
+    QCOMPARE(r.view.durationText, QString("00:00:05"));
+    QVERIFY(!r.transportTimer.isActive());
 }
 
-void PlayControlTest::dropAppendsInOrderAndStartsLast() {
+void PlaylistCommandsTest::dropAppendsInOrderAndStartsLast() {
     Rig r;
     r.fill(2);
     r.state.sliderGuard = 1;
@@ -213,7 +213,7 @@ void PlayControlTest::dropAppendsInOrderAndStartsLast() {
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 
-void PlayControlTest::droppedFolderIsReportedAndNextStarts() {
+void PlaylistCommandsTest::droppedFolderIsReportedAndNextStarts() {
     Rig r;
     const QStringList paths = r.fill(2);
     const QString folder = r.dir.filePath("sub");
@@ -229,39 +229,39 @@ void PlayControlTest::droppedFolderIsReportedAndNextStarts() {
     QCOMPARE(r.player.fileName(), paths[0]);
 }
 
-void PlayControlTest::lastEntryMissingWrapsToFirst() {
+void PlaylistCommandsTest::lastEntryMissingWrapsToFirst() {
     Rig r;
     const QStringList paths = r.fill(3);
     r.playlist.append({r.missing("gone.mp4")});
-    r.timMain.start();
-    r.timSub.start();
-    r.control.lctStart(3);
+    r.transportTimer.start();
+    r.seekPreviewTimer.start();
+    r.control.startEntry(3);
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.state.playIndex, 0);
     QCOMPARE(r.player.fileName(), paths[0]);
-    QVERIFY(r.timMain.isActive()); // switched on again by the successful start
-    QVERIFY(!r.timSub.isActive());
+    QVERIFY(r.transportTimer.isActive()); // switched on again by the successful start
+    QVERIFY(!r.seekPreviewTimer.isActive());
 }
 
-void PlayControlTest::bothEntriesMissingTriesOnceAndStops() {
+void PlaylistCommandsTest::bothEntriesMissingTriesOnceAndStops() {
     Rig r;
     r.playlist.setEntries({r.missing("a.mp4"), r.missing("b.mp4")});
-    r.timMain.start();
-    r.control.lctStart(0);
+    r.transportTimer.start();
+    r.control.startEntry(0);
     QCOMPARE(r.dialogs.messages.size(), 1); // no second message for the entry tried unchecked
     QCOMPARE(r.player.loads, QStringList{r.missing("b.mp4")});
     QCOMPARE(r.state.playIndex, 1);
     QCOMPARE(r.playlist.selectedIndex(), 1);
-    QVERIFY(!r.timMain.isActive());
+    QVERIFY(!r.transportTimer.isActive());
     QCOMPARE(r.player.state(), MediaState::Unavailable);
 }
 
-void PlayControlTest::clickOnMissingEntryWithShift() {
+void PlaylistCommandsTest::clickOnMissingEntryWithShift() {
     Rig r;
     const QStringList paths = r.fill(2);
     r.playlist.append({r.missing("gone.mp4")});
-    r.control.lctStart(1);
-    r.control.listMouseDown(Qt::LeftButton, 2, true);
+    r.control.startEntry(1);
+    r.control.playEntry(2, true);
 
     QCOMPARE(r.dialogs.messages.size(), 2);
     QCOMPARE(r.dialogs.messages[0].text, r.missing("gone.mp4") + "\nがみつかりません");
@@ -273,18 +273,18 @@ void PlayControlTest::clickOnMissingEntryWithShift() {
     QCOMPARE(r.player.fileName(), paths[1]); // whatever played goes on
 }
 
-void PlayControlTest::clickStartsEntryWithoutTouchingTimer() {
+void PlaylistCommandsTest::clickStartsEntryWithoutTouchingTimer() {
     Rig r;
     const QStringList paths = r.fill(3);
     r.state.sliderGuard = 1;
-    r.control.listMouseDown(Qt::LeftButton, 2, false);
+    r.control.playEntry(2, false);
     QCOMPARE(r.state.playIndex, 2);
     QCOMPARE(r.player.fileName(), paths[2]);
     QCOMPARE(r.state.sliderGuard, 1);
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 
-void PlayControlTest::upDown_data() {
+void PlaylistCommandsTest::upDown_data() {
     QTest::addColumn<bool>("up");
     QTest::addColumn<int>("selection");
     QTest::addColumn<int>("playIndex");
@@ -305,7 +305,7 @@ void PlayControlTest::upDown_data() {
     QTest::newRow("down: elsewhere") << false << 0 << 3 << "10234" << 3 << 3;
 }
 
-void PlayControlTest::upDown() {
+void PlaylistCommandsTest::upDown() {
     QFETCH(bool, up);
     QFETCH(int, selection);
     QFETCH(int, playIndex);
@@ -318,9 +318,9 @@ void PlayControlTest::upDown() {
     r.playlist.select(selection);
     r.state.playIndex = playIndex;
     if (up)
-        r.control.btnUpClick();
+        r.control.moveUp();
     else
-        r.control.btnDownClick();
+        r.control.moveDown();
     QCOMPARE(r.playlist.entries().join(""), order);
     QCOMPARE(r.playlist.selectedIndex(), newSelection);
     QCOMPARE(r.state.playIndex, newPlayIndex);
@@ -328,7 +328,7 @@ void PlayControlTest::upDown() {
     QVERIFY(r.player.loads.isEmpty());
 }
 
-void PlayControlTest::removal_data() {
+void PlaylistCommandsTest::removal_data() {
     QTest::addColumn<int>("playIndex");
     QTest::addColumn<int>("removed");
     QTest::addColumn<int>("newIndex");
@@ -340,7 +340,7 @@ void PlayControlTest::removal_data() {
     QTest::newRow("below the current") << 1 << 3 << 1 << 1;
 }
 
-void PlayControlTest::removal() {
+void PlaylistCommandsTest::removal() {
     QFETCH(int, playIndex);
     QFETCH(int, removed);
     QFETCH(int, newIndex);
@@ -348,10 +348,10 @@ void PlayControlTest::removal() {
 
     Rig r;
     const QStringList paths = r.fill(5);
-    r.control.lctStart(playIndex);
+    r.control.startEntry(playIndex);
     r.player.advance(4 * kSecond);
     r.player.loads.clear();
-    r.control.listMouseDown(Qt::RightButton, removed, false);
+    r.control.removeEntry(removed);
 
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Confirmation);
@@ -365,63 +365,64 @@ void PlayControlTest::removal() {
     QCOMPARE(r.player.currentTime(), MediaTime(0)); // from its beginning
 }
 
-void PlayControlTest::removingOnlyEntryKeepsPlaying() {
+void PlaylistCommandsTest::removingOnlyEntryKeepsPlaying() {
     Rig r;
     const QStringList paths = r.fill(1);
-    r.control.lctStart(0);
+    r.control.startEntry(0);
     r.player.loads.clear();
-    r.control.listMouseDown(Qt::RightButton, 0, false);
+    r.control.removeEntry(0);
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.player.fileName(), paths[0]);
     QCOMPARE(r.player.state(), MediaState::Playing);
 }
 
-void PlayControlTest::removalDeclinedRestoresSelection() {
+void PlaylistCommandsTest::removalDeclinedRestoresSelection() {
     Rig r;
     r.fill(4);
-    r.control.lctStart(1);
+    r.control.startEntry(1);
     r.dialogs.answers = {MessageButton::No};
-    r.control.listMouseDown(Qt::RightButton, 3, false);
+    r.control.removeEntry(3);
     QCOMPARE(r.playlist.count(), 4);
     QCOMPARE(r.playlist.selectedIndex(), 1);
     QCOMPARE(r.state.playIndex, 1);
 }
 
-void PlayControlTest::clearAsksAndClears() {
+void PlaylistCommandsTest::clearAsksAndClears() {
     Rig r;
     r.fill(3);
-    r.control.lctStart(2);
+    r.control.startEntry(2);
     r.dialogs.answers = {MessageButton::No};
-    r.control.listMouseDown(Qt::MiddleButton, -1, false);
+    r.control.clearList();
     QCOMPARE(r.playlist.count(), 3);
-    QVERIFY(r.timMain.isActive());
+    QVERIFY(r.transportTimer.isActive());
 
-    r.control.listMouseDown(Qt::MiddleButton, -1, false); // default answer: Yes
+    r.control.clearList(); // default answer: Yes
     QCOMPARE(r.dialogs.messages.size(), 2);
     QCOMPARE(r.dialogs.messages[1].text, QString("プレイリストをクリアしますか？？"));
     QCOMPARE(r.dialogs.messages[1].buttons,
              (QList<MessageButton>{MessageButton::Yes, MessageButton::No}));
     QVERIFY(r.playlist.isEmpty());
-    QVERIFY(!r.timMain.isActive());
+    QVERIFY(!r.transportTimer.isActive());
     QCOMPARE(r.player.state(), MediaState::Unavailable);
     QCOMPARE(r.state.playIndex, 2); // kept until the next start
 }
 
-void PlayControlTest::pressesOnEmptyListOrBesideEntries() {
+void PlaylistCommandsTest::pressesOnEmptyListOrBesideEntries() {
     Rig r;
-    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-        r.control.listMouseDown(b, -1, true);
+    r.control.playEntry(-1, true);
+    r.control.removeEntry(-1);
+    r.control.clearList();
     QVERIFY(r.dialogs.messages.isEmpty());
     r.fill(2);
-    r.control.listMouseDown(Qt::LeftButton, -1, true);
-    r.control.listMouseDown(Qt::RightButton, -1, false);
+    r.control.playEntry(-1, true);
+    r.control.removeEntry(-1);
     QVERIFY(r.dialogs.messages.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.playlist.count(), 2);
 }
 
-void PlayControlTest::folderSearchCollectsDepthFirst() {
+void PlaylistCommandsTest::folderSearchCollectsDepthFirst() {
     Rig r;
     const QString root = r.dir.filePath("tree");
     const QStringList files{"tree/a.mp4",        "tree/.hidden", "tree/sub/c.mp4",
@@ -450,7 +451,7 @@ void PlayControlTest::folderSearchCollectsDepthFirst() {
 
     r.fill(1);
     r.dialogs.folderAnswer = root;
-    r.control.filekensak();
+    r.control.addFolder();
     QCOMPARE(r.dialogs.folderTitles, QStringList{"フォルダ選択"});
     QCOMPARE(r.playlist.count(), 1 + found.size());
     QCOMPARE(r.playlist.entries().mid(1), found);
@@ -458,57 +459,55 @@ void PlayControlTest::folderSearchCollectsDepthFirst() {
     QCOMPARE(r.player.fileName(), found.last());
 }
 
-void PlayControlTest::folderSearchWithNothingFound() {
+void PlaylistCommandsTest::folderSearchWithNothingFound() {
     Rig r;
     const QString empty = r.dir.filePath("empty");
     QVERIFY(QDir().mkpath(empty));
     r.dialogs.folderAnswer = empty;
-    r.control.filekensak();
+    r.control.addFolder();
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QVERIFY(r.dialogs.messages.isEmpty());
     QCOMPARE(r.state.playIndex, 0);
 
     const QStringList paths = r.fill(2);
-    r.control.lctStart(1);
+    r.control.startEntry(1);
     r.player.advance(3 * kSecond);
-    r.control.filekensak();
+    r.control.addFolder();
     QCOMPARE(r.player.loads.last(), paths[1]);
     QCOMPARE(r.player.currentTime(), MediaTime(0));
 }
 
-void PlayControlTest::folderSearchCancelled() {
+void PlaylistCommandsTest::folderSearchCancelled() {
     Rig r;
     r.fill(2);
-    r.control.filekensak();
+    r.control.addFolder();
     QCOMPARE(r.playlist.count(), 2);
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.view.scrolledHome, 0);
 }
 
-void PlayControlTest::stopPlayToggles() {
+void PlaylistCommandsTest::stopPlayToggles() {
     Rig r;
-    r.timMain.start();
-    r.control.stopplay(); // no media: only the timer goes off
-    QVERIFY(!r.timMain.isActive());
+    r.transportTimer.start();
+    r.control.togglePlay(); // no media: only the timer goes off
+    QVERIFY(!r.transportTimer.isActive());
     QCOMPARE(r.player.state(), MediaState::Unavailable);
 
     r.fill(1);
-    r.control.lctStart(0);
+    r.control.startEntry(0);
     QCOMPARE(r.player.state(), MediaState::Playing);
-    r.control.btnStopPlayMouseDown(Qt::LeftButton);
+    r.control.togglePlay();
     QCOMPARE(r.player.state(), MediaState::Stopped);
-    QVERIFY(!r.timMain.isActive());
-    r.control.btnStopPlayMouseDown(Qt::RightButton);
-    QCOMPARE(r.player.state(), MediaState::Stopped);
-    r.control.stopplay();
+    QVERIFY(!r.transportTimer.isActive());
+    r.control.togglePlay();
     QCOMPARE(r.player.state(), MediaState::Playing);
-    QVERIFY(r.timMain.isActive());
+    QVERIFY(r.transportTimer.isActive());
 }
 
-void PlayControlTest::fileInformationMessage() {
+void PlaylistCommandsTest::fileInformationMessage() {
     Rig r;
-    r.control.btnStopPlayMouseDown(Qt::MiddleButton);
+    r.control.showFileInfo();
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Information);
     QCOMPARE(r.dialogs.messages[0].text, QString("\n0x0  "));
@@ -517,45 +516,43 @@ void PlayControlTest::fileInformationMessage() {
     QCOMPARE(r.dialogs.messages[0].defaultButton, MessageButton::Ok);
 
     const QString path = r.media("v.mp4", 65 * kSecond, {640, 360});
-    r.control.setFile(path);
-    r.control.btnStopPlayMouseDown(Qt::MiddleButton);
+    r.control.addAndPlay(path);
+    r.control.showFileInfo();
     QCOMPARE(r.dialogs.messages[1].text, path + "\n640x360  00:01:05");
 }
 
-void PlayControlTest::openButton() {
+void PlaylistCommandsTest::openButton() {
     Rig r;
     r.control.setOpenFilter("FILTER");
-    r.control.btnFileOpenMouseDown(Qt::LeftButton); // cancelled
+    r.control.openFile(); // cancelled
     QCOMPARE(r.dialogs.openFilters, QStringList{"FILTER"});
     QVERIFY(r.playlist.isEmpty());
 
     r.fill(2);
     r.dialogs.openFileAnswer = r.media("chosen.mp4");
-    r.control.btnFileOpenMouseDown(Qt::LeftButton);
+    r.control.openFile();
     QCOMPARE(r.playlist.count(), 3);
     QCOMPARE(r.playlist.at(2), r.dialogs.openFileAnswer);
     QCOMPARE(r.state.playIndex, 2);
     QCOMPARE(r.player.fileName(), r.dialogs.openFileAnswer);
     QCOMPARE(r.view.scrolledHome, 1);
 
-    r.control.btnFileOpenMouseDown(Qt::MiddleButton);
-    QCOMPARE(r.view.aboutShown, 1);
-    r.control.btnFileOpenMouseDown(Qt::RightButton);
+    r.control.addFolder();
     QCOMPARE(r.dialogs.folderTitles.size(), 1);
 }
 
-void PlayControlTest::nowSelectsCurrentEntry() {
+void PlaylistCommandsTest::nowSelectsCurrentEntry() {
     Rig r;
     r.fill(3);
-    r.control.lctStart(1);
+    r.control.startEntry(1);
     r.playlist.select(2);
-    r.control.btnNowiClick();
+    r.control.selectPlaying();
     QCOMPARE(r.playlist.selectedIndex(), 1);
     QCOMPARE(r.view.scrolledHome, 1);
     r.playlist.clear();
-    r.control.btnNowiClick(); // stale index on an empty list: no selection
+    r.control.selectPlaying(); // stale index on an empty list: no selection
     QCOMPARE(r.playlist.selectedIndex(), -1);
 }
 
-QTEST_MAIN(PlayControlTest)
-#include "tst_playcontrol.moc"
+QTEST_MAIN(PlaylistCommandsTest)
+#include "tst_playlistcommands.moc"

@@ -1,10 +1,10 @@
-#include "Unit4.h"
+#include "ContinuousDialog.h"
 
-#include "Unit2.h"
+#include "WindowHelpers.h"
 
 namespace velumo {
 
-TForm4::TForm4(QWidget* parent) : QWidget(parent) {
+ContinuousDialog::ContinuousDialog(QWidget* parent) : QWidget(parent) {
     setUpToolWindow(this, QStringLiteral("Form4"), QStringLiteral("Velumo 連続スナップショット"),
                     QSize(454, 90));
 }

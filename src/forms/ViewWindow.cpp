@@ -1,27 +1,12 @@
-#include "Unit2.h"
+#include "ViewWindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "WindowHelpers.h"
+
 #include <QVBoxLayout>
 
 namespace velumo {
 
-void setUpToolWindow(QWidget* w, const QString& objectName, const QString& caption,
-                     QSize clientSize) {
-    w->setObjectName(objectName);
-    w->setWindowTitle(caption);
-    w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                      Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    w->setFixedSize(clientSize);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(0, 0), clientSize);
-        r.moveCenter(screen->availableGeometry().center());
-        w->move(r.topLeft());
-    }
-}
-
-TForm2::TForm2(IMediaBackend& backend, QWidget* parent)
+ViewWindow::ViewWindow(IMediaBackend& backend, QWidget* parent)
     : QWidget(parent), m_subPlayer(backend.createPlayer(QStringLiteral("MediaPlayer_sub"))) {
     setUpToolWindow(this, QStringLiteral("Form2"), QStringLiteral("Velumo ビューパネル"),
                     QSize(300, 200));
@@ -40,6 +25,6 @@ TForm2::TForm2(IMediaBackend& backend, QWidget* parent)
     layout->addWidget(panel);
 }
 
-TForm2::~TForm2() = default;
+ViewWindow::~ViewWindow() = default;
 
 } // namespace velumo

@@ -5,10 +5,10 @@
 namespace velumo {
 
 // The continuous-snapshot dialog.
-class TForm4 : public QWidget {
+class ContinuousDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit ContinuousDialog(QWidget* parent = nullptr);
 };
 
 } // namespace velumo

@@ -1,16 +1,16 @@
+#include "AboutWindow.h"
+#include "ChapterPanel.h"
+#include "ContinuousDialog.h"
 #include "FileLocation.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
+#include "MainWindow.h"
 #include "MpvBackend.h"
 #include "QtDialogs.h"
+#include "SnapshotSizeDialog.h"
 #include "Startup.h"
 #include "Theme.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
+#include "ViewWindow.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     const QString file = firstArgument(QApplication::arguments());
     const QString runtimeDir = InstanceLock::defaultDirectory();
-    const QString channelName = instanceChannelName(TFormKaspo1::kTitle, runtimeDir, ::getuid());
+    const QString channelName = instanceChannelName(MainWindow::kTitle, runtimeDir, ::getuid());
 
     InstanceLock lock(runtimeDir);
     StartupDecision decision;
@@ -70,22 +70,24 @@ int main(int argc, char** argv) {
     // The six windows, in this order; each lives until the program ends.
     const FileLocations files =
         chooseFileLocations(QCoreApplication::applicationFilePath(), defaultConfigHome());
-    TFormKaspo1 form1(MainWindowServices{backend, dialogs, clock, file, files, QLocale::system()});
-    TForm2 form2(backend);
-    TForm3 form3;
-    TForm4 form4;
-    TForm5 form5;
-    TForm6 form6;
-    form1.setSecondaryWindows(&form2, &form3, &form5);
-    dialogs.setParent(&form1);
-    QObject::connect(&form1, &TFormKaspo1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    MainWindow mainWindow(
+        MainWindowServices{backend, dialogs, clock, file, files, QLocale::system()});
+    ViewWindow viewWindow(backend);
+    AboutWindow aboutWindow;
+    ContinuousDialog continuousDialog;
+    ChapterPanel chapterPanel;
+    SnapshotSizeDialog sizeDialog;
+    mainWindow.setSecondaryWindows(&viewWindow, &aboutWindow, &chapterPanel);
+    dialogs.setParent(&mainWindow);
+    QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
 
     InstanceServer server(channelName);
-    QObject::connect(&server, &IInstanceServer::closeRequested, &form1, &QWidget::close);
-    QObject::connect(&server, &IInstanceServer::raiseRequested, &form1,
-                     [&form1] { bringToFront(&form1); });
+    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, &QWidget::close);
+    QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
+                     [&mainWindow] { bringToFront(&mainWindow); });
 
-    form1.show();
+    mainWindow.show();
 
     // While an earlier player that did not close still holds the channel,
     // keep trying; later starts find this player once it listens.

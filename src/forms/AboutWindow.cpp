@@ -1,11 +1,8 @@
-#include "Unit3.h"
+#include "AboutWindow.h"
 
-#include "Unit2.h"
+#include "WindowHelpers.h"
 
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -83,24 +80,7 @@ V6.3 2024/05/06 不具合修正)";
 
 } // namespace
 
-QPixmap programIcon() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath triangle;
-    triangle.moveTo(6, 3);
-    triangle.lineTo(29, 16);
-    triangle.lineTo(6, 29);
-    triangle.closeSubpath();
-    QLinearGradient g(6, 3, 29, 29);
-    g.setColorAt(0.0, QColor(0x30, 0x60, 0xE0));
-    g.setColorAt(1.0, QColor(0x90, 0x40, 0xD0));
-    p.fillPath(triangle, g);
-    return pm;
-}
-
-TForm3::TForm3(QWidget* parent) : QWidget(parent) {
+AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent) {
     setUpToolWindow(this, QStringLiteral("Form3"), QStringLiteral("About Velumo"), QSize(700, 678));
     setWindowFlag(Qt::Tool, true);
 
@@ -116,12 +96,12 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     image->setGeometry(4, 4, 49, 49);
     image->setAlignment(Qt::AlignCenter);
     image->setPixmap(programIcon().scaled(38, 38, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    lblExeVasion = new QLabel(panel1);
-    lblExeVasion->setObjectName(QStringLiteral("lblExeVasion"));
-    lblExeVasion->setGeometry(65, 4, 184, 23);
-    QFont big = lblExeVasion->font();
+    versionLabel = new QLabel(panel1);
+    versionLabel->setObjectName(QStringLiteral("lblExeVasion"));
+    versionLabel->setGeometry(65, 4, 184, 23);
+    QFont big = versionLabel->font();
     big.setPixelSize(20);
-    lblExeVasion->setFont(big);
+    versionLabel->setFont(big);
     auto* notice = new QLabel(QStringLiteral("(C) Velumo developers"), panel1);
     notice->setObjectName(QStringLiteral("Label2"));
     notice->setGeometry(65, 33, 300, 17);
@@ -134,23 +114,23 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     panel2->setObjectName(QStringLiteral("Panel2"));
     auto* panel2Layout = new QVBoxLayout(panel2);
     panel2Layout->setContentsMargins(0, 0, 0, 0);
-    Memo1 = new QPlainTextEdit(panel2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    QFont memoFont = Memo1->font();
+    helpText = new QPlainTextEdit(panel2);
+    helpText->setObjectName(QStringLiteral("Memo1"));
+    helpText->setReadOnly(true);
+    QFont memoFont = helpText->font();
     memoFont.setPixelSize(16);
-    Memo1->setFont(memoFont);
-    Memo1->setPlainText(QString::fromUtf8(kHelpText));
-    panel2Layout->addWidget(Memo1);
+    helpText->setFont(memoFont);
+    helpText->setPlainText(QString::fromUtf8(kHelpText));
+    panel2Layout->addWidget(helpText);
     layout->addWidget(panel2);
 
-    FormCreate();
+    setUp();
 }
 
-void TForm3::FormCreate() {
-    const QString version = QStringLiteral("Velumo V6.3");
-    lblExeVasion->setText(version);
-    Memo1->setPlainText(version + QStringLiteral("\n\n") + Memo1->toPlainText());
+void AboutWindow::setUp() {
+    const QString version = programVersionText();
+    versionLabel->setText(version);
+    helpText->setPlainText(version + QStringLiteral("\n\n") + helpText->toPlainText());
 }
 
 } // namespace velumo

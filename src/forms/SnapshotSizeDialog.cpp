@@ -1,10 +1,10 @@
-#include "Unit6.h"
+#include "SnapshotSizeDialog.h"
 
-#include "Unit2.h"
+#include "WindowHelpers.h"
 
 namespace velumo {
 
-TForm6::TForm6(QWidget* parent) : QWidget(parent) {
+SnapshotSizeDialog::SnapshotSizeDialog(QWidget* parent) : QWidget(parent) {
     setUpToolWindow(this, QStringLiteral("Form6"),
                     QStringLiteral("Velumo 縮小版スナップショットの大きさ設定"), QSize(335, 107));
 }

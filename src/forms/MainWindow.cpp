@@ -1,0 +1,542 @@
+#include "MainWindow.h"
+
+#include "AboutWindow.h"
+#include "ChapterPanel.h"
+#include "IniFile.h"
+#include "Settings.h"
+#include "ViewWindow.h"
+#include "Widgets.h"
+#include "WindowHelpers.h"
+#include "WindowSystem.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace velumo {
+
+const QString MainWindow::kTitle = QStringLiteral(
+    "Velumo "
+    "★メインディスプレイで動かしてください、スナップショット等撮影時は画面を表示したままにしてお"
+    "いてください");
+
+namespace {
+
+template <typename W> W* named(W* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QWidget* panel(QWidget* parent, const char* name) {
+    return named(new QWidget(parent), name);
+}
+
+QLineEdit* timeBox(QWidget* parent, const char* name) {
+    auto* e = named(new QLineEdit(parent), name);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+QBoxLayout* noMargins(QBoxLayout* l) {
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    return l;
+}
+
+// A panel holding two read-only boxes, one above the other.
+QWidget* boxPair(QWidget* parent, const char* name, const char* topName, const char* bottomName,
+                 QLineEdit** top, QLineEdit** bottom) {
+    QWidget* p = panel(parent, name);
+    auto* layout = noMargins(new QVBoxLayout(p));
+    *top = timeBox(p, topName);
+    *bottom = timeBox(p, bottomName);
+    layout->addWidget(*top);
+    layout->addWidget(*bottom);
+    return p;
+}
+
+// Slider and bar positions are held in milliseconds.
+constexpr double kSliderUnitsPerSecond = 1000.0;
+
+} // namespace
+
+MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services),
+      m_mainPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_main"))),
+      m_previewPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_pre"))),
+      m_snapshotPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_snap"))) {
+    setObjectName(QStringLiteral("FormKaspo1"));
+    m_transportTimer.setInterval(100);
+    m_meterTimer.setInterval(100);
+    m_stepTimer.setInterval(500);
+    m_previewTimer.setInterval(500);
+    m_seekPreviewTimer.setInterval(500);
+
+    buildLayout();
+
+    m_timeText = std::make_unique<TimeText>(m_state, *m_mainPlayer, services.clock);
+    m_commands = std::make_unique<PlaylistCommands>(
+        PlaylistCommands::Deps{m_playlist, m_state, *m_mainPlayer, services.dialogs, *m_timeText,
+                               m_transportTimer, m_seekPreviewTimer});
+    PlaylistCommands* commands = m_commands.get();
+
+    connect(commands, &PlaylistCommands::loading, this, [this] {
+        if (m_chapterPanel)
+            m_chapterPanel->imagePanel()->hide();
+    });
+    connect(commands, &PlaylistCommands::fileStarted, this, &MainWindow::showStartedFile);
+    connect(commands, &PlaylistCommands::scrollHomeRequested, this, [this] {
+        QScrollBar* bar = playlistView->horizontalScrollBar();
+        bar->setValue(bar->minimum());
+    });
+
+    // Which mouse button asks for which command.
+    connect(playlistView, &PlaylistView::mousePressed, this,
+            [commands](Qt::MouseButton b, int row, Qt::KeyboardModifiers mods) {
+                if (b == Qt::LeftButton)
+                    commands->playEntry(row, mods.testFlag(Qt::ShiftModifier));
+                else if (b == Qt::RightButton)
+                    commands->removeEntry(row);
+                else if (b == Qt::MiddleButton)
+                    commands->clearList();
+            });
+    bindPresses(upButton, {{Qt::LeftButton, [this, commands] {
+                                upButton->setChecked(!upButton->isChecked());
+                                commands->moveUp();
+                            }}});
+    bindPresses(downButton, {{Qt::LeftButton, [commands] { commands->moveDown(); }}});
+    bindPresses(nowButton, {{Qt::LeftButton, [commands] { commands->selectPlaying(); }}});
+    bindPresses(openButton, {{Qt::LeftButton, [commands] { commands->openFile(); }},
+                             {Qt::RightButton, [commands] { commands->addFolder(); }},
+                             {Qt::MiddleButton, [this] { showAbout(); }}});
+    bindPresses(playStopButton, {{Qt::LeftButton, [commands] { commands->togglePlay(); }},
+                                 {Qt::MiddleButton, [commands] { commands->showFileInfo(); }}});
+    connect(stepBox, &QSpinBox::valueChanged, this, [this] { applyStepSetting(); });
+    connect(m_playlist.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    playlistView->scrollTo(current);
+            });
+
+    setUp();
+}
+
+MainWindow::~MainWindow() {
+    // The views render the players' pictures: let them go first.
+    delete mainView;
+    delete previewView;
+    delete snapshotView;
+}
+
+void MainWindow::setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, ChapterPanel* form5) {
+    m_viewWindow = form2;
+    m_aboutWindow = form3;
+    m_chapterPanel = form5;
+}
+
+void MainWindow::buildLayout() {
+    resize(987, 517);
+    auto* root = noMargins(new QVBoxLayout(this));
+    clientPanel = panel(this, "Panel1");
+    root->addWidget(clientPanel);
+    auto* panel1Layout = noMargins(new QHBoxLayout(clientPanel));
+
+    splitter = named(new QSplitter(Qt::Horizontal, clientPanel), "Splitter2");
+    splitter->setHandleWidth(7);
+    splitter->setChildrenCollapsible(false);
+    panel1Layout->addWidget(splitter);
+
+    // Video area with the control strip along its bottom.
+    mainPanel = panel(splitter, "pnlMain");
+    auto* mainLayout = noMargins(new QVBoxLayout(mainPanel));
+    mediaPanel = panel(mainPanel, "pnlMedia");
+    mediaPanel->setMinimumSize(100, 60);
+    auto* mediaLayout = noMargins(new QVBoxLayout(mediaPanel));
+    mainView =
+        named(m_services.backend.createView(*m_mainPlayer, mediaPanel), "MediaPlayerControl_main");
+    mediaLayout->addWidget(mainView);
+    mainLayout->addWidget(mediaPanel, 1);
+
+    QWidget* controlStrip = panel(mainPanel, "StatusBar1");
+    controlStrip->setFixedHeight(50);
+    auto* strip = noMargins(new QHBoxLayout(controlStrip));
+    mainLayout->addWidget(controlStrip);
+
+    QWidget* openPlayPanel = panel(controlStrip, "Panel2");
+    openPlayPanel->setFixedWidth(55);
+    auto* p2 = noMargins(new QVBoxLayout(openPlayPanel));
+    openButton = named(new PressButton(QStringLiteral("Open"), openPlayPanel), "btnFileOpen");
+    playStopButton =
+        named(new PressButton(QStringLiteral("Ply/Stp"), openPlayPanel), "btnStopPlay");
+    for (PressButton* b : {openButton, playStopButton}) {
+        b->setFixedSize(55, 25);
+        p2->addWidget(b);
+    }
+    strip->addSpacing(2);
+    strip->addWidget(openPlayPanel);
+
+    QWidget* snapPanel = panel(controlStrip, "Panel4");
+    snapPanel->setFixedWidth(110);
+    snapButton = named(new PressButton(QStringLiteral("Snap"), snapPanel), "btnSnap");
+    snapButton->setGeometry(0, 0, 55, 25);
+    chapterButton = named(new PressButton(QStringLiteral("Chapt"), snapPanel), "btnChap");
+    chapterButton->setGeometry(55, 0, 55, 25);
+    stepBox = named(new QSpinBox(snapPanel), "ctbrStep");
+    stepBox->setRange(0, 600);
+    stepBox->setGeometry(4, 25, 50, 22);
+    stepBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    stepBox->setCursor(Qt::IBeamCursor);
+    viewButton = named(new PressButton(QStringLiteral("View"), snapPanel), "btnView");
+    viewButton->setGeometry(55, 25, 55, 25);
+    strip->addWidget(snapPanel);
+
+    QWidget* timePanel =
+        boxPair(controlStrip, "Panel3", "edNow", "edNagasa", &currentTimeBox, &durationBox);
+    timePanel->setFixedWidth(60);
+    strip->addSpacing(5);
+    strip->addWidget(timePanel);
+
+    QWidget* seekPanel = panel(controlStrip, "pnlSeek");
+    seekPanel->setFixedWidth(372);
+    auto* seek = noMargins(new QVBoxLayout(seekPanel));
+    seekSlider = named(new QSlider(Qt::Horizontal, seekPanel), "TrackBar1");
+    seekSlider->setFixedHeight(27);
+    seekSlider->setTracking(false);
+    seekSlider->setRange(0, 0);
+    seekBar = named(new QProgressBar(seekPanel), "ProgressBar1");
+    seekBar->setFixedHeight(22);
+    seekBar->setTextVisible(false);
+    seekBar->setRange(0, 0);
+    seekBar->setValue(0);
+    auto* barLayout = noMargins(new QHBoxLayout(seekBar));
+    fileNameLabel = named(new QLabel(QStringLiteral("Filename"), seekBar), "lblPrgFilmei");
+    fileNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fileNameLabel->setContentsMargins(5, 0, 0, 0);
+    barLayout->addWidget(fileNameLabel);
+    seek->addWidget(seekSlider);
+    seek->addWidget(seekBar);
+    strip->addSpacing(5);
+    strip->addWidget(seekPanel);
+
+    QWidget* dialPanel = panel(controlStrip, "pnlPie");
+    dialPanel->setFixedWidth(50);
+    volumeDial = named(new VolumeDial(dialPanel), "Pie1");
+    volumeDial->move(0, 0);
+    named(new CircleMark(QColor(0xDD, 0xDD, 0xDD), dialPanel), "Circle1")->move(3, 44);
+    named(new CircleMark(QColor(0xDD, 0xDD, 0xDD), dialPanel), "Circle2")->move(44, 44);
+    strip->addSpacing(5);
+    strip->addWidget(dialPanel);
+
+    QWidget* levelPanel = panel(controlStrip, "Panel5");
+    levelPanel->setFixedWidth(50);
+    levelLeft = named(new QProgressBar(levelPanel), "pbarVolL");
+    levelLeft->setGeometry(0, 0, 50, 23);
+    levelRight = named(new QProgressBar(levelPanel), "pbarVolR");
+    levelRight->setGeometry(0, 25, 50, 23);
+    for (QProgressBar* b : {levelLeft, levelRight}) {
+        b->setRange(0, 100);
+        b->setValue(0);
+        b->setTextVisible(false);
+    }
+    strip->addWidget(levelPanel);
+
+    QWidget* previewInfoPanel = boxPair(controlStrip, "pnlPreMei", "edPRev", "edPRevTime",
+                                        &previewNameBox, &previewTimeBox);
+    strip->addSpacing(5);
+    strip->addWidget(previewInfoPanel, 1);
+
+    // File panel: the playlist above a small preview.
+    filePanel = panel(splitter, "pnlFile");
+    filePanel->setMinimumWidth(20);
+    filePanel->installEventFilter(this);
+    auto* fileLayout = noMargins(new QVBoxLayout(filePanel));
+    QWidget* listPanel = panel(filePanel, "pnlList");
+    auto* listLayout = noMargins(new QVBoxLayout(listPanel));
+    QWidget* upDownPanel = panel(listPanel, "pnlUpDown");
+    upDownPanel->setFixedHeight(25);
+    auto* upDown = noMargins(new QHBoxLayout(upDownPanel));
+    nowButton = named(new PressButton(QStringLiteral("Now"), upDownPanel), "btnNowi");
+    upButton = named(new PressButton(QStringLiteral("Up"), upDownPanel), "btnUp");
+    upButton->setCheckable(true);
+    downButton = named(new PressButton(QStringLiteral("Down"), upDownPanel), "btnDown");
+    for (PressButton* b : {nowButton, upButton, downButton}) {
+        b->setFixedSize(40, 25);
+        upDown->addWidget(b);
+    }
+    upDown->addStretch(1);
+    listLayout->addWidget(upDownPanel);
+    playlistView = named(new PlaylistView(listPanel), "ListBox1");
+    playlistView->setModel(m_playlist.model());
+    playlistView->setSelectionModel(m_playlist.selectionModel());
+    listLayout->addWidget(playlistView, 1);
+    fileLayout->addWidget(listPanel, 1);
+    previewPanel = panel(filePanel, "pnlPView");
+    auto* pviewLayout = noMargins(new QVBoxLayout(previewPanel));
+    previewView = named(m_services.backend.createView(*m_previewPlayer, previewPanel),
+                        "MediaPlayerControl_pre");
+    pviewLayout->addWidget(previewView);
+    fileLayout->addWidget(previewPanel);
+
+    splitter->addWidget(mainPanel);
+    splitter->addWidget(filePanel);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({780, 200});
+
+    // The snapshot view lies over the top-left corner of the client area.
+    snapshotView = named(m_services.backend.createView(*m_snapshotPlayer, clientPanel),
+                         "MediaPlayerControl_snap");
+    snapshotView->setGeometry(0, 0, 450, 320);
+    snapshotView->raise();
+}
+
+void MainWindow::setUp() {
+    setAcceptDrops(true);
+    setHints();
+    setWindowTitle(kTitle);
+    setWindowIcon(QIcon(programIcon()));
+    snapshotView->hide();
+    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
+    m_commands->setOpenFilter(m_mediaTypes.filterString());
+    fitPreviewHeight();
+}
+
+void MainWindow::setHints() {
+    openButton->setToolTip(QStringLiteral(
+        "左クリック:ファイルオープン、右クリック:フォルダオープン、中クリック:About表示"));
+    playStopButton->setToolTip(QStringLiteral("ストップ/プレイ、中ボタン:ファイル情報"));
+    seekSlider->setToolTip(QStringLiteral("再生位置変更(クリック or ドラッグ)"));
+    seekBar->setToolTip(QStringLiteral("再生位置変更(クリック=メイン画面、マウスホバー=サブ画面)"));
+    currentTimeBox->setToolTip(QStringLiteral("現在の時間"));
+    durationBox->setToolTip(QStringLiteral("全体の時間"));
+    volumeDial->setToolTip(QStringLiteral("音量調整, ホイール(10)+Shift:30,Ctrl:60,Alt:5)"));
+    previewNameBox->setToolTip(QStringLiteral("プレビューファイル名"));
+    previewTimeBox->setToolTip(QStringLiteral("プレビューシークタイム"));
+    playlistView->setToolTip(QStringLiteral(
+        "左クリック:ファイル選択＆再生(Shiftでファイル名表示)、右クリック:選択項目を外す、中ク"
+        "リック:プレイリストをクリア"));
+    snapButton->setToolTip(QStringLiteral(
+        "左クリック:原寸大スナップショット、右クリック:縮小スナップショット、中クリック:縮小スナ"
+        "ップ画像の大きさ設定"));
+    chapterButton->setToolTip(QStringLiteral("左クリック:連続スナップショット設定(現在位置から)"
+                                             "、右クリック:20分割チャプター(最初から)"));
+    stepBox->setToolTip(QStringLiteral("プレイステップ間隔"));
+    viewButton->setToolTip(QStringLiteral("サブフォーム表示"));
+    downButton->setToolTip(QStringLiteral("選択ファイルを下へ"));
+    nowButton->setToolTip(QStringLiteral("現ファイルをハイライト"));
+    levelLeft->setToolTip(QStringLiteral("音量 L"));
+    levelRight->setToolTip(QStringLiteral("音量 R"));
+}
+
+void MainWindow::fitPreviewHeight() {
+    previewPanel->setFixedHeight(static_cast<int>(std::lround(filePanel->width() * 0.5625)));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filePanel && event->type() == QEvent::Resize)
+        fitPreviewHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    startSession();
+}
+
+void MainWindow::startSession() {
+    m_state.stepSeconds = 0;
+    m_state.volumeLevel = 0.5f;
+    m_startBlocked = !loadSession();
+    if (m_startBlocked)
+        return;
+    m_state.previewFile.clear();
+    m_transportTimer.stop();
+    m_seekPreviewTimer.stop();
+    m_stepTimer.stop();
+    m_state.sliderGuard = 0;
+    // The players need the views on screen before they load video, so the
+    // first start runs once the window has been shown.
+    QMetaObject::invokeMethod(this, &MainWindow::startFirst, Qt::QueuedConnection);
+}
+
+bool MainWindow::loadSession() {
+    IniFile ini;
+    if (!ini.load(m_services.files.iniPath))
+        qWarning("settings file %s: %s", qPrintable(m_services.files.iniPath),
+                 qPrintable(ini.errorString()));
+    const StoredSettings stored = readSettings(ini, m_services.locale);
+
+    // The saved bounds are the outer ones, frame included: the client area
+    // goes inside the frame the window manager is about to add.
+    m_frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (m_frame.isNull())
+        m_frame = expectedFrameMargins(this);
+    // Outer height less client height less 7, from the frame the window
+    // manager adds.
+    m_state.titleBarOffset = m_frame.top() + m_frame.bottom() - 7;
+    const QRect outer(stored.left, stored.top, stored.width, stored.height);
+    setGeometry(QRect(outer.topLeft() + QPoint(m_frame.left(), m_frame.top()),
+                      outer.size().shrunkBy(m_frame)));
+
+    m_playlist.setEntries(stored.listItems.isEmpty() ? QStringList{}
+                                                     : QStringList{stored.listItems});
+    m_state.snapWidth = stored.snapWidth;
+    m_state.snapHeight = stored.snapHeight;
+    m_state.volumeLevel = stored.volumeLevel;
+    volumeDial->setRotation(m_state.volumeLevel * 270.0f);
+    m_state.stepSeconds = stored.stepSeconds;
+    stepBox->setValue(m_state.stepSeconds);
+
+    const ListFile::ReadResult list = ListFile::load(m_services.files.listPath);
+    switch (list.status) {
+    case ListFile::Status::Loaded:
+        m_playlist.setEntries(list.content.entries);
+        m_listEncoding = list.content.encoding;
+        return true;
+    case ListFile::Status::Missing:
+        return true;
+    case ListFile::Status::Failed:
+        m_services.dialogs.errorReport(list.errorString);
+        return false;
+    }
+    return true;
+}
+
+QRect MainWindow::outerBounds() const {
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = m_frame; // closed before Qt has seen the frame
+    return geometry().marginsAdded(frame);
+}
+
+void MainWindow::startFirst() {
+    if (!m_services.commandLineFile.isEmpty()) {
+        m_commands->addAndPlay(m_services.commandLineFile);
+    } else if (!m_playlist.isEmpty()) {
+        m_playlist.select(m_playlist.count() - 1);
+        m_state.playIndex = m_playlist.count() - 1;
+        m_commands->startEntry(m_state.playIndex);
+    }
+    emit started();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+bool MainWindow::confirmClose() {
+    if (m_viewWindow)
+        m_viewWindow->hide();
+    return saveSession();
+}
+
+bool MainWindow::saveSession() {
+    const QString& iniPath = m_services.files.iniPath;
+    const QString cannotWrite = QStringLiteral("%1 に書き込めません");
+    IniFile ini;
+    if (!ini.load(iniPath)) {
+        m_services.dialogs.errorReport(cannotWrite.arg(iniPath));
+        return false;
+    }
+    StoredSettings stored;
+    const QRect bounds = outerBounds();
+    stored.top = bounds.top();
+    stored.left = bounds.left();
+    stored.height = bounds.height();
+    stored.width = bounds.width();
+    stored.snapWidth = m_state.snapWidth;
+    stored.snapHeight = m_state.snapHeight;
+    stored.volumeLevel = m_state.volumeLevel;
+    stored.stepSeconds = m_state.stepSeconds;
+    writeSettings(ini, stored, m_services.locale);
+    if (!ini.save()) {
+        qWarning("settings file %s: %s", qPrintable(iniPath), qPrintable(ini.errorString()));
+        m_services.dialogs.errorReport(cannotWrite.arg(iniPath));
+        return false;
+    }
+    QString error;
+    if (!ListFile::save(m_services.files.listPath, m_playlist.entries(), m_listEncoding, &error)) {
+        qWarning("playlist file %s: %s", qPrintable(m_services.files.listPath), qPrintable(error));
+        m_services.dialogs.errorReport(cannotWrite.arg(m_services.files.listPath));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile() && event->possibleActions().testFlag(Qt::CopyAction)) {
+            // Dropped files are only read: never let the source move them.
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+            return;
+        }
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    if (paths.isEmpty() || !event->possibleActions().testFlag(Qt::CopyAction))
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_commands->dropFiles(paths);
+}
+
+void MainWindow::applyStepSetting() {
+    m_state.stepSeconds = stepBox->value();
+    if (m_state.stepSeconds != 0)
+        m_stepTimer.start();
+    else
+        m_stepTimer.stop();
+}
+
+void MainWindow::showStartedFile(const StartedFile& file) {
+    fileNameLabel->setText(file.name);
+    const int max = static_cast<int>(std::lround(file.durationSec * kSliderUnitsPerSecond));
+    seekSlider->setRange(0, max);
+    seekSlider->setValue(0);
+    seekBar->setRange(0, max);
+    seekBar->setValue(0);
+    applyStepSetting();
+    volumeDial->setRotation(file.volume * 270.0f);
+    durationBox->setText(file.durationText);
+}
+
+void MainWindow::showAbout() {
+    if (m_aboutWindow) {
+        m_aboutWindow->show();
+        m_aboutWindow->raise();
+        m_aboutWindow->activateWindow();
+    }
+}
+
+} // namespace velumo

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "IDialogs.h"
+#include "IMediaPlayer.h"
+#include "PlayerState.h"
+#include "Playlist.h"
+#include "TimeText.h"
+
+#include <QObject>
+#include <QStringList>
+
+class QTimer;
+
+namespace velumo {
+
+// Lists the files below a folder, depth first: each folder's entries in the
+// order the file system gives them, a subfolder's files at the place where
+// the subfolder is listed. Folders themselves are not listed; hidden files
+// are. A folder reached twice (through links) is read once.
+QStringList collectFiles(const QString& folder);
+
+// Folder part of `path` up to and including its last "/".
+QString folderPart(const QString& path);
+// Name after the last "/".
+QString namePart(const QString& path);
+// Name without its extension: cut before the last dot; no dot keeps the name
+// whole; a name whose only dot is its first character gives "".
+QString stemPart(const QString& path);
+// An entry is present when it names an existing file (not a folder).
+bool isPresent(const QString& entry);
+
+// What a successful start of a file tells the windows.
+struct StartedFile {
+    QString name;         // file name without its folder
+    double durationSec;   // length in seconds (the seek range)
+    QString durationText; // length as hh:mm:ss
+    float volume;         // volume the player accepted, 0..1
+};
+
+// The playlist's commands and the start of one entry in the main player.
+// Everything runs on the GUI thread; message dialogs are modal and keep the
+// event loop (and so the timers) running. Which mouse button or key asks
+// for which command is the windows' business.
+class PlaylistCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        Playlist& playlist;
+        PlayerState& state;
+        IMediaPlayer& mainPlayer;
+        IDialogs& dialogs;
+        TimeText& timeText;
+        QTimer& transportTimer;
+        QTimer& seekPreviewTimer;
+    };
+
+    explicit PlaylistCommands(const Deps& deps, QObject* parent = nullptr);
+
+    // Loads and starts `path` in the main player and sets the per-file state.
+    // False when the load failed; the player is then empty.
+    bool loadAndPlay(const QString& path);
+    // Starts entry `index`; a missing entry is reported and the next one
+    // (the first after the last) is started unchecked.
+    void startEntry(int index);
+    // Starts the entry `index` the user has just selected.
+    void playSelected(int index);
+    // Appends `path` and starts it.
+    void addAndPlay(const QString& path);
+    // Asks for a folder and appends every file below it; starts the last.
+    void addFolder();
+    // Asks for a media file, appends and starts it.
+    void openFile();
+    // Play/stop toggle.
+    void togglePlay();
+    // Dropped local paths, in drop order.
+    void dropFiles(const QStringList& paths);
+
+    // Selects and plays entry `row` (-1: none under the pointer); with
+    // `showName` the entry's text is shown afterwards.
+    void playEntry(int row, bool showName);
+    // Asks, then removes entry `row` and starts the entry selected after.
+    void removeEntry(int row);
+    // Asks, then empties the list and the main player.
+    void clearList();
+    // Move the selected entry one place up or down; the playing index
+    // follows its entry.
+    void moveUp();
+    void moveDown();
+    // Selects the playing entry.
+    void selectPlaying();
+    // Shows path, picture size and length of the playing file.
+    void showFileInfo();
+
+    void setOpenFilter(const QString& filter) { m_openFilter = filter; }
+
+signals:
+    // A file is about to be loaded into the main player.
+    void loading();
+    // A file loaded and started; the per-file state is set.
+    void fileStarted(const velumo::StartedFile& file);
+    // The list view should scroll back to its left edge.
+    void scrollHomeRequested();
+
+private:
+    void warnMissing(const QString& entry);
+
+    Deps m_d;
+    QString m_openFilter;
+    // The playing file's length as shown in the duration box.
+    QString m_durationText;
+};
+
+} // namespace velumo
