@@ -38,21 +38,30 @@ QString title() {
 
 } // namespace
 
+std::unique_ptr<QMessageBox> QtDialogs::makeMessageBox(MessageKind kind, const QString& text,
+                                                       const QList<MessageButton>& buttons,
+                                                       MessageButton defaultButton,
+                                                       QWidget* parent) {
+    auto box =
+        std::make_unique<QMessageBox>(toIcon(kind), title(), text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    for (MessageButton b : buttons)
+        box->addButton(toStandard(b));
+    box->setDefaultButton(toStandard(defaultButton));
+    return box;
+}
+
 MessageButton QtDialogs::message(MessageKind kind, const QString& text,
                                  const QList<MessageButton>& buttons, MessageButton defaultButton) {
-    QMessageBox box(toIcon(kind), title(), text, QMessageBox::NoButton, m_parent);
-    MessageButton escapeAnswer = MessageButton::Ok;
-    for (MessageButton b : buttons) {
-        box.addButton(toStandard(b));
-        if (b == MessageButton::No)
-            escapeAnswer = MessageButton::No;
-    }
-    box.setDefaultButton(toStandard(defaultButton));
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
+    const std::unique_ptr<QMessageBox> box =
+        makeMessageBox(kind, text, buttons, defaultButton, m_parent);
+    const MessageButton escapeAnswer =
+        buttons.contains(MessageButton::No) ? MessageButton::No : MessageButton::Ok;
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
     if (!clicked)
         return escapeAnswer;
-    switch (box.standardButton(clicked)) {
+    switch (box->standardButton(clicked)) {
     case QMessageBox::Yes:
         return MessageButton::Yes;
     case QMessageBox::No:
@@ -73,7 +82,9 @@ QString QtDialogs::selectFolder(const QString& title) {
 }
 
 void QtDialogs::errorReport(const QString& text) {
-    QMessageBox::critical(m_parent, title(), text);
+    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace velumo

@@ -2,6 +2,9 @@
 
 #include "IDialogs.h"
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace velumo {
@@ -18,6 +21,13 @@ public:
     QString openFile(const QString& filter) override;
     QString selectFolder(const QString& title) override;
     void errorReport(const QString& text) override;
+
+    // The box message() shows: `text` as plain text (paths may hold "<"),
+    // icon of `kind`, `buttons` with `defaultButton`.
+    static std::unique_ptr<QMessageBox> makeMessageBox(MessageKind kind, const QString& text,
+                                                       const QList<MessageButton>& buttons,
+                                                       MessageButton defaultButton,
+                                                       QWidget* parent);
 
 private:
     QWidget* m_parent = nullptr;

@@ -1,0 +1,3 @@
+velumo_test(tst_qtdialogs
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_qtdialogs.cpp
+    LIBS velumo_platform)
