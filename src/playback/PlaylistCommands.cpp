@@ -89,10 +89,10 @@ void PlaylistCommands::warnMissing(const QString& entry) {
                         {MessageButton::Ok}, MessageButton::Ok);
 }
 
-void PlaylistCommands::startEntry(int ban) {
+void PlaylistCommands::startEntry(int index) {
     Playlist& list = m_d.playlist;
     PlayerState& s = m_d.state;
-    s.playIndex = ban;
+    s.playIndex = index;
     m_d.transportTimer.stop();
     m_d.seekPreviewTimer.stop();
     s.sliderGuard = 0;
@@ -108,10 +108,10 @@ void PlaylistCommands::startEntry(int ban) {
         loadAndPlay(list.at(s.playIndex));
 }
 
-void PlaylistCommands::playSelected(int ban) {
+void PlaylistCommands::playSelected(int index) {
     Playlist& list = m_d.playlist;
     const int previous = m_d.state.playIndex;
-    const QString entry = list.at(ban);
+    const QString entry = list.at(index);
     if (isPresent(entry)) {
         m_d.state.playIndex = list.selectedIndex();
         loadAndPlay(entry);
