@@ -1,2 +1,4 @@
 velumo_test(tst_timetext SOURCES playback/tst_timetext.cpp LIBS velumo_playback)
 velumo_test(tst_playlistcommands SOURCES playback/tst_playlistcommands.cpp LIBS velumo_playback)
+velumo_test(tst_transport SOURCES playback/tst_transport.cpp LIBS velumo_playback)
+velumo_test(tst_seekcontrol SOURCES playback/tst_seekcontrol.cpp LIBS velumo_playback)

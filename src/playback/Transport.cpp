@@ -1,0 +1,67 @@
+#include "Transport.h"
+
+#include <QTimer>
+
+#include <exception>
+
+namespace velumo {
+
+namespace {
+
+double toSeconds(MediaTime t) {
+    return static_cast<double>(t) / static_cast<double>(kUnitsPerSecond);
+}
+
+} // namespace
+
+Transport::Transport(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {}
+
+void Transport::tick() {
+    if (m_d.state.nextPending)
+        advance();
+    else
+        follow();
+    emit titleDue();
+}
+
+void Transport::advance() {
+    Playlist& list = m_d.playlist;
+    PlayerState& s = m_d.state;
+    if (list.isEmpty()) {
+        // Every entry was removed while the last file played: there is
+        // nothing to advance to, so the transport comes to rest.
+        s.nextPending = false;
+        m_d.timer.stop();
+        return;
+    }
+    s.playIndex = s.playIndex + 1 > list.count() - 1 ? 0 : s.playIndex + 1;
+    list.select(s.playIndex);
+    const QString entry = list.at(s.playIndex);
+    if (isPresent(entry))
+        s.nextPending = !m_d.commands.loadAndPlay(entry);
+}
+
+void Transport::follow() {
+    IMediaPlayer& player = m_d.mainPlayer;
+    PlayerState& s = m_d.state;
+    try {
+        s.sliderGuard = 1;
+        emit sliderFollowed(toSeconds(player.currentTime()));
+        s.sliderGuard = 0;
+        emit barFollowed(toSeconds(player.currentTime()));
+        const MediaTime now = player.currentTime();
+        const QString text = m_d.timeText.write(now);
+        emit currentTimeWritten(text, m_d.timeText.remainingHint(now));
+        const MediaTime duration = player.duration();
+        if (duration == player.currentTime()) {
+            player.clear();
+            s.nextPending = true;
+        }
+    } catch (const std::exception&) {
+        // A player that fails while being followed is left as it is; the
+        // next tick tries again. The guard stays raised if the failure came
+        // before it was lowered.
+    }
+}
+
+} // namespace velumo

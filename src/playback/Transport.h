@@ -1,0 +1,64 @@
+#pragma once
+
+#include "IMediaPlayer.h"
+#include "PlayerState.h"
+#include "Playlist.h"
+#include "PlaylistCommands.h"
+#include "TimeText.h"
+
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace velumo {
+
+// Follows the main player while a file plays and moves the playlist on at
+// the end of a file. tick() is the handler of the transport timer (100 ms,
+// owned by the main window and switched on and off by the playlist
+// commands); it never seeks and never switches that timer, except that an
+// advance over an empty list ends the transport (timer off, nothing
+// pending).
+//
+// The windows learn what to show through the signals, all emitted
+// synchronously from tick() on the GUI thread. sliderFollowed() is emitted
+// with PlayerState::sliderGuard raised, so that the slider's change handler
+// does not turn the move into a seek: connect it directly.
+class Transport : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        Playlist& playlist;
+        PlayerState& state;
+        IMediaPlayer& mainPlayer;
+        PlaylistCommands& commands;
+        TimeText& timeText;
+        QTimer& timer;
+    };
+
+    explicit Transport(const Deps& deps, QObject* parent = nullptr);
+
+    // One tick: with an advance pending, tries exactly one entry (the one
+    // after playIndex, the first after the last); otherwise follows the
+    // player and, when its position equals its length exactly, clears it
+    // and sets the advance pending.
+    void tick();
+
+signals:
+    // The slider's value, in seconds; emitted with the slider guard raised.
+    void sliderFollowed(double seconds);
+    // The position bar's value, in seconds.
+    void barFollowed(double seconds);
+    // The current-time box's text (hh:mm:ss) and its hint (the time left).
+    void currentTimeWritten(const QString& text, const QString& remainingHint);
+    // The window's fixed title is due again; emitted on every tick.
+    void titleDue();
+
+private:
+    void advance();
+    void follow();
+
+    Deps m_d;
+};
+
+} // namespace velumo
