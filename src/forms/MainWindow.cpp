@@ -2,7 +2,9 @@
 
 #include "AboutWindow.h"
 #include "ChapterPanel.h"
+#include "GlowEffect.h"
 #include "IniFile.h"
+#include "SeekInput.h"
 #include "Settings.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velumo {
@@ -65,7 +68,10 @@ QWidget* boxPair(QWidget* parent, const char* name, const char* topName, const c
     auto* layout = noMargins(new QVBoxLayout(p));
     *top = timeBox(p, topName);
     *bottom = timeBox(p, bottomName);
+    (*top)->setFixedHeight(25);
+    (*bottom)->setFixedHeight(25);
     layout->addWidget(*top);
+    layout->addStretch(1);
     layout->addWidget(*bottom);
     return p;
 }
@@ -126,7 +132,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
                              {Qt::MiddleButton, [this] { showAbout(); }}});
     bindPresses(playStopButton, {{Qt::LeftButton, [commands] { commands->togglePlay(); }},
                                  {Qt::MiddleButton, [commands] { commands->showFileInfo(); }}});
-    connect(stepBox, &QSpinBox::valueChanged, this, [this] { applyStepSetting(); });
+    wireTransport();
     connect(m_playlist.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -163,6 +169,9 @@ void MainWindow::buildLayout() {
 
     // Video area with the control strip along its bottom.
     mainPanel = panel(splitter, "pnlMain");
+    // The splitter may narrow either side down to 20; the strip's panels then
+    // keep their widths and are cut off at the right.
+    mainPanel->setMinimumWidth(20);
     auto* mainLayout = noMargins(new QVBoxLayout(mainPanel));
     mediaPanel = panel(mainPanel, "pnlMedia");
     mediaPanel->setMinimumSize(100, 60);
@@ -207,6 +216,7 @@ void MainWindow::buildLayout() {
 
     QWidget* timePanel =
         boxPair(controlStrip, "Panel3", "edNow", "edNagasa", &currentTimeBox, &durationBox);
+    durationBox->setTextMargins(2, 0, 0, 0);
     timePanel->setFixedWidth(60);
     strip->addSpacing(5);
     strip->addWidget(timePanel);
@@ -218,6 +228,10 @@ void MainWindow::buildLayout() {
     seekSlider->setFixedHeight(27);
     seekSlider->setTracking(false);
     seekSlider->setRange(0, 0);
+    // The slider's own key step is one second; it leaves Page Up and Page
+    // Down to the seek control.
+    seekSlider->setSingleStep(1000);
+    seekSlider->setPageStep(0);
     seekBar = named(new QProgressBar(seekPanel), "ProgressBar1");
     seekBar->setFixedHeight(22);
     seekBar->setTextVisible(false);
@@ -229,6 +243,7 @@ void MainWindow::buildLayout() {
     fileNameLabel->setContentsMargins(5, 0, 0, 0);
     barLayout->addWidget(fileNameLabel);
     seek->addWidget(seekSlider);
+    seek->addStretch(1);
     seek->addWidget(seekBar);
     strip->addSpacing(5);
     strip->addWidget(seekPanel);
@@ -311,6 +326,10 @@ void MainWindow::setUp() {
     setWindowTitle(kTitle);
     setWindowIcon(QIcon(programIcon()));
     snapshotView->hide();
+    for (QWidget* control : std::initializer_list<QWidget*>{openButton, playStopButton, snapButton,
+                                                            stepBox, chapterButton, viewButton,
+                                                            nowButton, upButton, downButton})
+        addHoverGlow(control);
     m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
     m_commands->setOpenFilter(m_mediaTypes.filterString());
     fitPreviewHeight();
@@ -344,7 +363,7 @@ void MainWindow::setHints() {
 }
 
 void MainWindow::fitPreviewHeight() {
-    previewPanel->setFixedHeight(static_cast<int>(std::lround(filePanel->width() * 0.5625)));
+    previewPanel->setFixedHeight(static_cast<int>(std::nearbyint(filePanel->width() * 0.5625)));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -511,12 +530,48 @@ void MainWindow::dropEvent(QDropEvent* event) {
     m_commands->dropFiles(paths);
 }
 
-void MainWindow::applyStepSetting() {
-    m_state.stepSeconds = stepBox->value();
-    if (m_state.stepSeconds != 0)
-        m_stepTimer.start();
-    else
-        m_stepTimer.stop();
+SeekControl::Slider MainWindow::sliderAccess() {
+    return {[this] { return seekSlider->value() / kSliderUnitsPerSecond; },
+            [this] { return seekSlider->maximum() / kSliderUnitsPerSecond; },
+            [this](double seconds) {
+                seekSlider->setValue(
+                    static_cast<int>(std::clamp(std::nearbyint(seconds * kSliderUnitsPerSecond),
+                                                static_cast<double>(seekSlider->minimum()),
+                                                static_cast<double>(seekSlider->maximum()))));
+            }};
+}
+
+void MainWindow::wireTransport() {
+    m_transport = std::make_unique<Transport>(Transport::Deps{
+        m_playlist, m_state, *m_mainPlayer, *m_commands, *m_timeText, m_transportTimer});
+    m_seekControl = std::make_unique<SeekControl>(
+        SeekControl::Deps{m_state, *m_mainPlayer, m_stepTimer, sliderAccess()});
+    Transport* transport = m_transport.get();
+    SeekControl* seek = m_seekControl.get();
+    const SeekControl::Slider slider = sliderAccess();
+
+    connect(&m_transportTimer, &QTimer::timeout, transport, &Transport::tick);
+    connect(transport, &Transport::sliderFollowed, this,
+            [slider](double seconds) { slider.setValue(seconds); });
+    connect(transport, &Transport::barFollowed, this, [this](double seconds) {
+        seekBar->setValue(static_cast<int>(std::nearbyint(seconds * kSliderUnitsPerSecond)));
+    });
+    connect(transport, &Transport::currentTimeWritten, this,
+            [this](const QString& text, const QString& hint) {
+                currentTimeBox->setText(text);
+                currentTimeBox->setToolTip(hint);
+            });
+    connect(transport, &Transport::titleDue, this, [this] { setWindowTitle(kTitle); });
+
+    connect(seekSlider, &QSlider::valueChanged, seek,
+            [seek](int value) { seek->sliderChanged(value / kSliderUnitsPerSecond); });
+    connect(stepBox, &QSpinBox::valueChanged, seek,
+            [seek](int value) { seek->stepChanged(value); });
+    connect(&m_stepTimer, &QTimer::timeout, seek, &SeekControl::stepTick);
+    PlaylistCommands* commands = m_commands.get();
+    m_seekInput = new SeekInput(
+        {this, mediaPanel, seekSlider->parentWidget(), seekSlider, seekBar}, *seek,
+        [commands] { commands->togglePlay(); }, this);
 }
 
 void MainWindow::showStartedFile(const StartedFile& file) {
@@ -526,7 +581,7 @@ void MainWindow::showStartedFile(const StartedFile& file) {
     seekSlider->setValue(0);
     seekBar->setRange(0, max);
     seekBar->setValue(0);
-    applyStepSetting();
+    m_seekControl->stepChanged(stepBox->value());
     volumeDial->setRotation(file.volume * 270.0f);
     durationBox->setText(file.durationText);
 }

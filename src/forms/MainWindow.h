@@ -9,7 +9,9 @@
 #include "PlayerState.h"
 #include "Playlist.h"
 #include "PlaylistCommands.h"
+#include "SeekControl.h"
 #include "TimeText.h"
+#include "Transport.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +32,7 @@ class VolumeDial;
 class ViewWindow;
 class AboutWindow;
 class ChapterPanel;
+class SeekInput;
 
 // What the main window is given by the program entry (or a test).
 struct MainWindowServices {
@@ -97,7 +100,9 @@ private:
     void startFirst();
     void setHints();
     void fitPreviewHeight();
-    void applyStepSetting();
+    // The seek slider in seconds, for the seek control.
+    SeekControl::Slider sliderAccess();
+    void wireTransport();
 
     // Applies what a started file tells the controls.
     void showStartedFile(const StartedFile& file);
@@ -113,6 +118,9 @@ private:
     std::unique_ptr<IMediaPlayer> m_snapshotPlayer;
     std::unique_ptr<TimeText> m_timeText;
     std::unique_ptr<PlaylistCommands> m_commands;
+    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<SeekControl> m_seekControl;
+    SeekInput* m_seekInput = nullptr;
 
     QTimer m_transportTimer;
     QTimer m_meterTimer;

@@ -29,6 +29,7 @@ void applyDarkTheme(QApplication& app) {
     app.setStyleSheet(QStringLiteral(
         "QWidget#FormKaspo1, QWidget#Form2, QWidget#Form3, QWidget#Form4, QWidget#Form5,"
         " QWidget#Form6 { background-color: #343434; }"
+        " QSplitter#Splitter2::handle { background-color: #343434; image: none; }"
         " QToolTip { color: #e0e0e0; background-color: #202020; border: 1px solid #555555; }"));
 }
 

@@ -1,0 +1,438 @@
+#include "AboutWindow.h"
+#include "ChapterPanel.h"
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+#include "FakeMediaPlayer.h"
+#include "GlowEffect.h"
+#include "MainWindow.h"
+#include "TestUtil.h"
+#include "ViewWindow.h"
+#include "Widgets.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <cmath>
+
+using namespace velumo;
+
+namespace {
+
+constexpr MediaTime kSecond = kUnitsPerSecond;
+
+// The main window with fake players and dialogs, shown on the test's
+// display; its files and media in a temporary folder.
+class Rig {
+public:
+    Rig() {
+        files.iniPath = dir.filePath("velumo.ini");
+        files.listPath = dir.filePath("listdata.txt");
+        services = std::make_unique<MainWindowServices>(
+            MainWindowServices{backend, dialogs, clock, QString(), files, QLocale::c()});
+        form = std::make_unique<MainWindow>(*services);
+        form2 = std::make_unique<ViewWindow>(backend);
+        form3 = std::make_unique<AboutWindow>();
+        form5 = std::make_unique<ChapterPanel>();
+        form->setSecondaryWindows(form2.get(), form3.get(), form5.get());
+    }
+
+    FakeMediaPlayer& player() { return *backend.players.value("MediaPlayer_main"); }
+    // A file on disk that the main player plays for `duration`.
+    QString media(const QString& name, MediaTime duration) {
+        const QString path = dir.filePath(name);
+        test::writeFile(path);
+        player().addMedia(path, duration);
+        return path;
+    }
+    bool show() {
+        QSignalSpy started(form.get(), &MainWindow::started);
+        form->show();
+        return started.wait(5000) && QTest::qWaitForWindowExposed(form.get());
+    }
+    template <typename T = QWidget> T* child(const char* name) const {
+        return form->findChild<T*>(QLatin1String(name));
+    }
+    // One tick of the transport timer.
+    void tick() { emit form->transportTimer().timeout({}); }
+    QSlider* slider() const { return child<QSlider>("TrackBar1"); }
+
+    QTemporaryDir dir;
+    FakeMediaBackend backend;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    FileLocations files;
+    std::unique_ptr<MainWindowServices> services;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<ViewWindow> form2;
+    std::unique_ptr<AboutWindow> form3;
+    std::unique_ptr<ChapterPanel> form5;
+};
+
+const char* const kGlowControls[] = {"btnFileOpen", "btnStopPlay", "btnSnap", "ctbrStep", "btnChap",
+                                     "btnView",     "btnNowi",     "btnUp",   "btnDown"};
+
+const char* const kStripPanels[] = {"Panel2", "Panel4", "Panel3",   "pnlSeek",
+                                    "pnlPie", "Panel5", "pnlPreMei"};
+
+} // namespace
+
+class MainLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void placesAndSizes();
+    void stripKeepsItsPanelsWhileWidening();
+    void previewKeepsItsProportion();
+    void hints();
+    void glowOnlyUnderThePointer();
+    void titleStaysFixedWhileFilesPlay();
+    void tickFollowsWithoutSeeking();
+    void keysOfTheWindowAndTheSlider();
+    void wheelOverVideoSeekPanelSliderAndBar();
+    void barPressSeeks();
+    void stepBoxRunsThePlayStep();
+    void aboutText();
+};
+
+void MainLayoutTest::placesAndSizes() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->resize(1300, 560);
+    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 1300, 5000);
+    const auto geometryOf = [&](const char* name) { return r.child(name)->geometry(); };
+    QCOMPARE(geometryOf("btnSnap"), QRect(0, 0, 55, 25));
+    QCOMPARE(geometryOf("btnChap"), QRect(55, 0, 55, 25));
+    QCOMPARE(geometryOf("ctbrStep"), QRect(4, 25, 50, 22));
+    QCOMPARE(geometryOf("btnView"), QRect(55, 25, 55, 25));
+    QCOMPARE(geometryOf("pbarVolL"), QRect(0, 0, 50, 23));
+    QCOMPARE(geometryOf("pbarVolR"), QRect(0, 25, 50, 23));
+    QCOMPARE(geometryOf("Circle1"), QRect(3, 44, 3, 3));
+    QCOMPARE(geometryOf("Circle2"), QRect(44, 44, 3, 3));
+    QCOMPARE(geometryOf("MediaPlayerControl_snap"), QRect(0, 0, 450, 320));
+    QVERIFY(r.child("MediaPlayerControl_snap")->isHidden());
+    QCOMPARE(r.child("StatusBar1")->height(), 50);
+    QCOMPARE(geometryOf("btnFileOpen"), QRect(0, 0, 55, 25));
+    QCOMPARE(geometryOf("btnStopPlay"), QRect(0, 25, 55, 25));
+    QCOMPARE(geometryOf("edNow").size(), QSize(60, 25));
+    QCOMPARE(geometryOf("edNow").top(), 0);
+    QCOMPARE(geometryOf("edNagasa"), QRect(0, 25, 60, 25));
+    QCOMPARE(geometryOf("TrackBar1"), QRect(0, 0, 372, 27));
+    QCOMPARE(geometryOf("ProgressBar1").size(), QSize(372, 22));
+    QCOMPARE(r.child("ProgressBar1")->geometry().bottom(), r.child("pnlSeek")->height() - 1);
+    QCOMPARE(r.child("Pie1")->size(), QSize(50, 50));
+    // Now, Up and Down stand from the left in that order, 40 by 25.
+    int x = 0;
+    for (const char* name : {"btnNowi", "btnUp", "btnDown"}) {
+        QCOMPARE(geometryOf(name), QRect(x, 0, 40, 25));
+        x += 40;
+    }
+    QCOMPARE(r.child("pnlUpDown")->height(), 25);
+    // The strip's panels: their left margins and widths, left to right.
+    const int margins[] = {2, 0, 5, 5, 5, 0, 5};
+    const int widths[] = {55, 110, 60, 372, 50, 50, -1};
+    x = 0;
+    for (int i = 0; i < 7; ++i) {
+        const QRect g = geometryOf(kStripPanels[i]);
+        QVERIFY2(g.left() == x + margins[i], kStripPanels[i]);
+        if (widths[i] > 0)
+            QVERIFY2(g.width() == widths[i], kStripPanels[i]);
+        x = g.right() + 1;
+    }
+    QCOMPARE(geometryOf("pnlPreMei").right(), r.child("StatusBar1")->width() - 1);
+    // The file panel stands right of the splitter's 7 wide handle.
+    auto* splitter = r.child<QSplitter>("Splitter2");
+    QCOMPARE(splitter->handleWidth(), 7);
+    QCOMPARE(r.child("pnlFile")->width(), 200);
+    QCOMPARE(r.child("pnlFile")->minimumWidth(), 20);
+}
+
+void MainLayoutTest::stripKeepsItsPanelsWhileWidening() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->resize(1100, 560);
+    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 1100, 5000);
+    QList<int> before;
+    for (const char* name : kStripPanels)
+        before.append(r.child(name)->width());
+    const int fileWidth = r.child("pnlFile")->width();
+    const int mediaWidth = r.child("pnlMedia")->width();
+    r.form->resize(r.form->width() + 300, r.form->height() + 40);
+    QTRY_COMPARE_WITH_TIMEOUT(r.child("pnlMedia")->width(), mediaWidth + 300, 5000);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY2(r.child(kStripPanels[i])->width() == before[i], kStripPanels[i]);
+    QCOMPARE(r.child("pnlPreMei")->width(), before[6] + 300);
+    QCOMPARE(r.child("pnlFile")->width(), fileWidth);
+    QCOMPARE(r.child("StatusBar1")->height(), 50);
+}
+
+void MainLayoutTest::previewKeepsItsProportion() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->resize(1400, 600);
+    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 1400, 5000);
+    auto* splitter = r.child<QSplitter>("Splitter2");
+    QWidget* file = r.child("pnlFile");
+    QWidget* preview = r.child("pnlPView");
+    QCOMPARE(preview->height(), 112); // 112.5, halves to even
+    for (int fileWidth : {320, 250, 97, 20}) {
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({total - fileWidth, fileWidth});
+        QTRY_COMPARE_WITH_TIMEOUT(file->width(), fileWidth, 5000);
+        QCOMPARE(preview->height(), static_cast<int>(std::nearbyint(file->width() * 0.5625)));
+        QCOMPARE(preview->width(), file->width());
+    }
+    r.form->resize(r.form->width() + 200, r.form->height());
+    QTRY_COMPARE_WITH_TIMEOUT(preview->height(),
+                              static_cast<int>(std::nearbyint(file->width() * 0.5625)), 5000);
+}
+
+void MainLayoutTest::hints() {
+    Rig r;
+    const QList<QPair<const char*, QString>> hints = {
+        {"btnFileOpen",
+         "左クリック:ファイルオープン、右クリック:フォルダオープン、中クリック:About表示"},
+        {"btnStopPlay", "ストップ/プレイ、中ボタン:ファイル情報"},
+        {"TrackBar1", "再生位置変更(クリック or ドラッグ)"},
+        {"ProgressBar1", "再生位置変更(クリック=メイン画面、マウスホバー=サブ画面)"},
+        {"edNow", "現在の時間"},
+        {"edNagasa", "全体の時間"},
+        {"Pie1", "音量調整, ホイール(10)+Shift:30,Ctrl:60,Alt:5)"},
+        {"edPRev", "プレビューファイル名"},
+        {"edPRevTime", "プレビューシークタイム"},
+        {"ListBox1", "左クリック:ファイル選択＆再生(Shiftでファイル名表示)、右クリック:選択項目を"
+                     "外す、中クリック:プレイリストをクリア"},
+        {"btnSnap", "左クリック:原寸大スナップショット、右クリック:縮小スナップショット、中クリッ"
+                    "ク:縮小スナップ画像の大きさ設定"},
+        {"btnChap", "左クリック:連続スナップショット設定(現在位置から)、右クリック:20分割チャプタ"
+                    "ー(最初から)"},
+        {"ctbrStep", "プレイステップ間隔"},
+        {"btnView", "サブフォーム表示"},
+        {"btnDown", "選択ファイルを下へ"},
+        {"btnNowi", "現ファイルをハイライト"},
+        {"pbarVolL", "音量 L"},
+        {"pbarVolR", "音量 R"},
+    };
+    for (const auto& [name, hint] : hints)
+        QVERIFY2(r.child(name)->toolTip() == hint, name);
+    for (const char* quiet : {"Panel1", "pnlPView", "StatusBar1"})
+        QVERIFY2(r.child(quiet)->toolTip().isEmpty(), quiet);
+}
+
+void MainLayoutTest::glowOnlyUnderThePointer() {
+    Rig r;
+    QVERIFY(r.show());
+    QList<QWidget*> controls;
+    for (const char* name : kGlowControls) {
+        QWidget* w = r.child(name);
+        auto* glow = qobject_cast<GlowEffect*>(w->graphicsEffect());
+        QVERIFY2(glow, name);
+        QVERIFY2(!glow->isEnabled(), name);
+        QCOMPARE(glow->colour(), QColor(0xFF, 0xD7, 0x00));
+        QCOMPARE(glow->softness(), 0.4);
+        QCOMPARE(glow->opacity(), 0.9);
+        controls.append(w);
+    }
+    QVERIFY(!r.child("ListBox1")->graphicsEffect());
+    // The pointer goes from one control straight onto the next.
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QTest::mouseMove(controls[i]);
+        QTRY_VERIFY_WITH_TIMEOUT(controls[i]->graphicsEffect()->isEnabled(), 5000);
+        for (qsizetype j = 0; j < controls.size(); ++j) {
+            if (j != i)
+                QVERIFY(!controls[j]->graphicsEffect()->isEnabled());
+        }
+    }
+    QTest::mouseMove(r.child("pnlMedia"));
+    QTRY_VERIFY_WITH_TIMEOUT(!controls.last()->graphicsEffect()->isEnabled(), 5000);
+}
+
+void MainLayoutTest::titleStaysFixedWhileFilesPlay() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 10 * kSecond));
+    QCOMPARE(r.player().state(), MediaState::Playing);
+    QCOMPARE(r.form->windowTitle(), MainWindow::kTitle);
+    r.form->setWindowTitle("something else");
+    r.tick();
+    QCOMPARE(r.form->windowTitle(), MainWindow::kTitle);
+    QCOMPARE(r.form->windowHandle()->title(), MainWindow::kTitle);
+}
+
+void MainLayoutTest::tickFollowsWithoutSeeking() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 7200 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    r.player().advance(3725 * kSecond + kSecond / 2);
+    const int seeks = r.player().seekCount;
+    r.tick();
+    QCOMPARE(r.slider()->value(), 3725500);
+    QCOMPARE(r.child<QProgressBar>("ProgressBar1")->value(), 3725500);
+    QCOMPARE(r.player().seekCount, seeks);
+    QCOMPARE(r.form->state().sliderGuard, 0);
+    QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("01:02:05"));
+    QCOMPARE(r.child("edNow")->toolTip(), QString("残り=00:57:54"));
+    // At the end: cleared, then the next tick starts the next entry.
+    r.player().playToEnd();
+    r.tick();
+    QCOMPARE(r.player().state(), MediaState::Unavailable);
+    r.tick();
+    QCOMPARE(r.player().state(), MediaState::Playing);
+    QCOMPARE(r.player().loads.size(), 2);
+}
+
+void MainLayoutTest::keysOfTheWindowAndTheSlider() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    r.player().advance(100 * kSecond);
+    r.tick();
+    QWindow* window = r.form->windowHandle();
+    r.child("ListBox1")->setFocus();
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(r.player().currentTime(), 110 * kSecond);
+    QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(r.player().currentTime(), 115 * kSecond);
+    QTest::keyClick(window, Qt::Key_PageUp);
+    QCOMPARE(r.player().currentTime(), 114 * kSecond);
+    QCOMPARE(r.slider()->value(), 100000); // the window's keys leave the slider alone
+    // With the slider focused one Right ends 11 s after its last value.
+    r.tick();
+    r.slider()->setFocus();
+    r.player().advance(kSecond / 4);
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(r.slider()->value(), 125000);
+    QCOMPARE(r.player().currentTime(), 125 * kSecond);
+    QTest::keyClick(window, Qt::Key_PageDown);
+    QCOMPARE(r.slider()->value(), 126000);
+    QTest::keyClick(window, Qt::Key_End);
+    QCOMPARE(r.slider()->value(), 600000);
+    // Space toggles play; the key still reaches the controls.
+    QTest::keyClick(window, Qt::Key_Space);
+    QCOMPARE(r.player().state(), MediaState::Stopped);
+    QTest::keyClick(window, Qt::Key_Space);
+    QCOMPARE(r.player().state(), MediaState::Playing);
+}
+
+void MainLayoutTest::wheelOverVideoSeekPanelSliderAndBar() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    r.player().advance(300 * kSecond);
+    r.tick();
+    const auto turn = [&](const char* name, int delta, Qt::KeyboardModifiers mods) {
+        QWidget* w = r.child(name);
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        // As from the window system, so that it travels up to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(w, &e);
+    };
+    turn("MediaPlayerControl_main", -120, {});
+    QCOMPARE(r.slider()->value(), 310000);
+    QCOMPARE(r.player().currentTime(), 310 * kSecond);
+    turn("TrackBar1", 120, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(r.slider()->value(), 250000);
+    turn("ProgressBar1", -120, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(r.slider()->value(), 280000);
+    turn("lblPrgFilmei", -120, Qt::AltModifier);
+    QCOMPARE(r.slider()->value(), 285000);
+    turn("pnlSeek", 120, {});
+    QCOMPARE(r.slider()->value(), 275000);
+    QCOMPARE(r.player().currentTime(), 275 * kSecond);
+}
+
+void MainLayoutTest::barPressSeeks() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    QWidget* bar = r.child("ProgressBar1");
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        r.player().setCurrentTime(0);
+        r.tick();
+        QTest::mousePress(bar, b, {}, QPoint(186, 10));
+        QCOMPARE(r.player().currentTime(), 300 * kSecond);
+        QTest::mouseRelease(bar, b, {}, QPoint(186, 10));
+    }
+}
+
+void MainLayoutTest::stepBoxRunsThePlayStep() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    auto* box = r.child<QAbstractSpinBox>("ctbrStep");
+    QVERIFY(box);
+    box->setProperty("value", 30);
+    QCOMPARE(r.form->state().stepSeconds, 30);
+    r.player().advance(100 * kSecond);
+    r.tick();
+    QSignalSpy seeks(r.slider(), &QSlider::valueChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(seeks.size() >= 1, 3000);
+    QCOMPARE(r.player().currentTime(), 130 * kSecond);
+    box->setProperty("value", 0);
+    QCOMPARE(r.form->state().stepSeconds, 0);
+}
+
+void MainLayoutTest::aboutText() {
+    Rig r;
+    const QString text = r.form3->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    QVERIFY(text.startsWith("Velumo V6.3\n\n"));
+    const QStringList headings = {"【ソフトの概要】",
+                                  "【取り扱い種別】",
+                                  "【動作環境】",
+                                  "【インストール・アンインストール方法】",
+                                  "////",
+                                  "【主な機能】",
+                                  "【再生ファイルの選択】",
+                                  "【ファイルリスト】",
+                                  "【再生位置の変更】",
+                                  "【サブフォーム】",
+                                  "【音量調整】",
+                                  "【再生/停止】",
+                                  "【フォームの最小化】",
+                                  "【保存と再開】",
+                                  "【スナップショット】",
+                                  "【チャプター】",
+                                  "【mp4について】",
+                                  "【不具合】",
+                                  "【他のアプリとの干渉】",
+                                  "////"};
+    qsizetype at = 0;
+    for (const QString& h : headings) {
+        const qsizetype found = text.indexOf(h, at);
+        QVERIFY2(found >= 0, qPrintable(h));
+        // Each heading has text of its own before the next one.
+        const qsizetype lineEnd = text.indexOf('\n', found);
+        QVERIFY2(lineEnd > 0, qPrintable(h));
+        if (h.startsWith("【"))
+            QVERIFY2(!text.mid(lineEnd + 1).startsWith("【"), qPrintable(h));
+        at = lineEnd;
+    }
+    QStringList versions;
+    for (const QString& line : text.mid(at).split('\n'))
+        if (line.startsWith('V'))
+            versions.append(line.section(' ', 0, 0));
+    QCOMPARE(versions,
+             QStringList({"V1.0", "V2.0", "V3.0", "V4.0", "V5.0", "V6.0", "V6.1", "V6.2", "V6.3"}));
+    QCOMPARE(r.form3->windowTitle(), QString("About Velumo"));
+    QCOMPARE(r.form3->size(), QSize(700, 678));
+    QVERIFY(r.form3->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!r.form3->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!r.form3->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+QTEST_MAIN(MainLayoutTest)
+#include "tst_mainlayout.moc"
