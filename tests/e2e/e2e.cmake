@@ -6,3 +6,8 @@ velumo_test(tst_e2e_files
     SOURCES e2e/tst_e2e_files.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY SERIAL TIMEOUT 600)
 add_dependencies(tst_e2e_files velumo)
+velumo_test(tst_e2e_transport
+    SOURCES e2e/tst_e2e_transport.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    LIBS velumo_forms
+    DISPLAY SERIAL TIMEOUT 300)
+add_dependencies(tst_e2e_transport velumo)
