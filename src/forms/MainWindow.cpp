@@ -2,6 +2,7 @@
 
 #include "AboutWindow.h"
 #include "ChapterPanel.h"
+#include "DropDownNumber.h"
 #include "GlowEffect.h"
 #include "IniFile.h"
 #include "SeekInput.h"
@@ -21,7 +22,6 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -205,11 +205,9 @@ void MainWindow::buildLayout() {
     snapButton->setGeometry(0, 0, 55, 25);
     chapterButton = named(new PressButton(QStringLiteral("Chapt"), snapPanel), "btnChap");
     chapterButton->setGeometry(55, 0, 55, 25);
-    stepBox = named(new QSpinBox(snapPanel), "ctbrStep");
-    stepBox->setRange(0, 600);
+    stepBox = named(new DropDownNumber(0, 600, snapPanel), "ctbrStep");
     stepBox->setGeometry(4, 25, 50, 22);
-    stepBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    stepBox->setCursor(Qt::IBeamCursor);
+    stepBox->edit()->setCursor(Qt::IBeamCursor);
     viewButton = named(new PressButton(QStringLiteral("View"), snapPanel), "btnView");
     viewButton->setGeometry(55, 25, 55, 25);
     strip->addWidget(snapPanel);
@@ -565,8 +563,7 @@ void MainWindow::wireTransport() {
 
     connect(seekSlider, &QSlider::valueChanged, seek,
             [seek](int value) { seek->sliderChanged(value / kSliderUnitsPerSecond); });
-    connect(stepBox, &QSpinBox::valueChanged, seek,
-            [seek](int value) { seek->stepChanged(value); });
+    connect(stepBox, &DropDownNumber::valueChanged, seek, &SeekControl::stepChanged);
     connect(&m_stepTimer, &QTimer::timeout, seek, &SeekControl::stepTick);
     PlaylistCommands* commands = m_commands.get();
     m_seekInput = new SeekInput(

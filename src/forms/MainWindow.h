@@ -21,11 +21,11 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QSlider;
-class QSpinBox;
 class QSplitter;
 
 namespace velumo {
 
+class DropDownNumber;
 class PlaylistView;
 class PressButton;
 class VolumeDial;
@@ -154,7 +154,7 @@ private:
     PressButton* snapButton = nullptr;
     PressButton* chapterButton = nullptr;
     PressButton* viewButton = nullptr;
-    QSpinBox* stepBox = nullptr;
+    DropDownNumber* stepBox = nullptr;
     QLineEdit* currentTimeBox = nullptr;
     QLineEdit* durationBox = nullptr;
     QLineEdit* previewNameBox = nullptr;

@@ -1,5 +1,6 @@
 #include "AboutWindow.h"
 #include "ChapterPanel.h"
+#include "DropDownNumber.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
@@ -9,7 +10,6 @@
 #include "ViewWindow.h"
 #include "Widgets.h"
 
-#include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -373,16 +373,20 @@ void MainLayoutTest::stepBoxRunsThePlayStep() {
     QVERIFY(r.show());
     r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
     r.form->transportTimer().stop(); // the test ticks
-    auto* box = r.child<QAbstractSpinBox>("ctbrStep");
+    auto* box = r.child<DropDownNumber>("ctbrStep");
     QVERIFY(box);
-    box->setProperty("value", 30);
+    QCOMPARE(box->minimum(), 0.0);
+    QCOMPARE(box->maximum(), 600.0);
+    box->setValue(2.5); // halves to even
+    QCOMPARE(r.form->state().stepSeconds, 2);
+    box->setValue(30);
     QCOMPARE(r.form->state().stepSeconds, 30);
     r.player().advance(100 * kSecond);
     r.tick();
     QSignalSpy seeks(r.slider(), &QSlider::valueChanged);
     QTRY_VERIFY_WITH_TIMEOUT(seeks.size() >= 1, 3000);
     QCOMPARE(r.player().currentTime(), 130 * kSecond);
-    box->setProperty("value", 0);
+    box->setValue(0);
     QCOMPARE(r.form->state().stepSeconds, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "AboutWindow.h"
 #include "ChapterPanel.h"
+#include "DropDownNumber.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
@@ -15,7 +16,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -202,7 +202,7 @@ void MainWindowTest::firstRunDefaultsAndFirstClose() {
     QCOMPARE(r.form->state().snapHeight, 320);
     QCOMPARE(r.form->state().volumeLevel, 0.5f);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 135.0f);
-    QCOMPARE(r.child<QSpinBox>("ctbrStep")->value(), 0);
+    QCOMPARE(r.child<DropDownNumber>("ctbrStep")->value(), 0.0);
     QVERIFY(r.player().loads.isEmpty());
 
     QVERIFY(r.form->close());
@@ -228,7 +228,7 @@ void MainWindowTest::everythingSurvivesARestart() {
         r.form->state().volumeLevel = 0.3f;
         r.form->state().snapWidth = 640;
         r.form->state().snapHeight = 360;
-        r.child<QSpinBox>("ctbrStep")->setValue(45);
+        r.child<DropDownNumber>("ctbrStep")->setValue(45);
         r.form->setGeometry(120, 80, 1000, 600);
         bounds = r.form->frameGeometry();
         QVERIFY(r.form->close());
@@ -251,7 +251,7 @@ void MainWindowTest::everythingSurvivesARestart() {
     QCOMPARE(r.form->state().snapHeight, 360);
     QCOMPARE(r.form->state().volumeLevel, 0.3f);
     QCOMPARE(r.form->state().stepSeconds, 45);
-    QCOMPARE(r.child<QSpinBox>("ctbrStep")->value(), 45);
+    QCOMPARE(r.child<DropDownNumber>("ctbrStep")->value(), 45.0);
     QCOMPARE(r.form->playlist().count(), 3);
     QCOMPARE(r.form->state().playIndex, 2); // the last entry starts
     QCOMPARE(r.player().loads, QStringList{r.path("c.mp4")});
