@@ -76,6 +76,19 @@ QWidget* boxPair(QWidget* parent, const char* name, const char* topName, const c
     return p;
 }
 
+// A row that never squeezes its items below their minimum widths: when it
+// is narrower than that, the items keep their widths and the row runs past
+// its right edge (cut off there).
+class OverflowRowLayout : public QHBoxLayout {
+public:
+    using QHBoxLayout::QHBoxLayout;
+    void setGeometry(const QRect& r) override {
+        QRect g = r;
+        g.setWidth(std::max(r.width(), minimumSize().width()));
+        QHBoxLayout::setGeometry(g);
+    }
+};
+
 // Slider and bar positions are held in milliseconds.
 constexpr double kSliderUnitsPerSecond = 1000.0;
 
@@ -183,7 +196,7 @@ void MainWindow::buildLayout() {
 
     QWidget* controlStrip = panel(mainPanel, "StatusBar1");
     controlStrip->setFixedHeight(50);
-    auto* strip = noMargins(new QHBoxLayout(controlStrip));
+    auto* strip = noMargins(new OverflowRowLayout(controlStrip));
     mainLayout->addWidget(controlStrip);
 
     QWidget* openPlayPanel = panel(controlStrip, "Panel2");

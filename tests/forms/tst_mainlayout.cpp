@@ -157,6 +157,19 @@ void MainLayoutTest::placesAndSizes() {
 void MainLayoutTest::stripKeepsItsPanelsWhileWidening() {
     Rig r;
     QVERIFY(r.show());
+    // Narrower than the strip: its panels keep their widths and places, and
+    // the strip is cut off at the right instead of overlapping.
+    r.form->resize(800, 500);
+    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 800, 5000);
+    QVERIFY(r.child("StatusBar1")->width() < 720);
+    const int fixedWidths[] = {55, 110, 60, 372, 50, 50};
+    int right = 0;
+    for (int i = 0; i < 6; ++i) {
+        const QRect g = r.child(kStripPanels[i])->geometry();
+        QVERIFY2(g.width() == fixedWidths[i], kStripPanels[i]);
+        QVERIFY2(g.left() >= right, kStripPanels[i]);
+        right = g.right() + 1;
+    }
     r.form->resize(1100, 560);
     QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 1100, 5000);
     QList<int> before;
