@@ -2,12 +2,29 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace velumo {
 
+namespace {
+
+// Fusion, with sliders whose thumb jumps to a left click on the groove.
+class PlayerStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 void applyDarkTheme(QApplication& app) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new PlayerStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QPalette pal;
     const QColor window(0x34, 0x34, 0x34);
     const QColor base(0x24, 0x24, 0x24);

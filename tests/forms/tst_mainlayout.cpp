@@ -1,12 +1,15 @@
 #include "AboutWindow.h"
 #include "ChapterPanel.h"
+#include "ContinuousDialog.h"
 #include "DropDownNumber.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
 #include "GlowEffect.h"
 #include "MainWindow.h"
+#include "SnapshotSizeDialog.h"
 #include "TestUtil.h"
+#include "Theme.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
 
@@ -88,6 +91,9 @@ const char* const kStripPanels[] = {"Panel2", "Panel4", "Panel3",   "pnlSeek",
 class MainLayoutTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void darkLookOnEveryWindow();
+    void sliderClickSeeksOnRelease();
     void placesAndSizes();
     void stripKeepsItsPanelsWhileWidening();
     void previewKeepsItsProportion();
@@ -101,6 +107,45 @@ private slots:
     void stepBoxRunsThePlayStep();
     void aboutText();
 };
+
+void MainLayoutTest::initTestCase() {
+    applyDarkTheme(*qApp);
+}
+
+void MainLayoutTest::darkLookOnEveryWindow() {
+    Rig r;
+    ContinuousDialog form4;
+    SnapshotSizeDialog form6;
+    const QList<QWidget*> windows = {r.form.get(), r.form2.get(), r.form3.get(),
+                                     &form4,       r.form5.get(), &form6};
+    const QColor background(0x34, 0x34, 0x34);
+    for (QWidget* w : windows) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QImage shot = w->grab().toImage();
+        // A corner of the client area shows the window's own background.
+        QVERIFY2(shot.pixelColor(shot.width() - 2, 1) == background ||
+                     shot.pixelColor(1, shot.height() - 2) == background,
+                 qPrintable(w->objectName()));
+        QCOMPARE(w->palette().color(QPalette::Window), background);
+    }
+}
+
+void MainLayoutTest::sliderClickSeeksOnRelease() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    r.tick();
+    QSlider* slider = r.slider();
+    const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    // Near three quarters of 600 s, the thumb's own width aside.
+    QVERIFY2(r.player().currentTime() > 420 * kSecond && r.player().currentTime() < 480 * kSecond,
+             qPrintable(QString::number(r.player().currentTime())));
+    QCOMPARE(MediaTime(slider->value()) * 10'000, r.player().currentTime());
+}
 
 void MainLayoutTest::placesAndSizes() {
     Rig r;
