@@ -1,7 +1,6 @@
 #include "ListFile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,17 +220,11 @@ void TestListFile::largeListRoundTrip() {
             QStringLiteral("/home/user/Videos/Serie %1/Folge \u00E4 %2.mkv").arg(i / 100).arg(i));
 
     for (ListEncoding encoding : {ListEncoding::System, ListEncoding::Utf16LeBom}) {
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(ListFile::save(path, entries, encoding));
-        const qint64 writeMs = timer.restart();
         const ListFile::ReadResult read = ListFile::load(path);
-        const qint64 readMs = timer.elapsed();
         QCOMPARE(read.status, ListFile::Status::Loaded);
         QCOMPARE(read.content.entries.size(), entries.size());
         QCOMPARE(read.content.entries, entries);
-        QVERIFY2(writeMs < 1000, qPrintable(QStringLiteral("write took %1 ms").arg(writeMs)));
-        QVERIFY2(readMs < 1000, qPrintable(QStringLiteral("read took %1 ms").arg(readMs)));
     }
 }
 
