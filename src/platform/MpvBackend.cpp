@@ -8,8 +8,7 @@ namespace velumo {
 
 MpvBackend::MpvBackend(MpvRenderer::Api renderApi) : m_renderApi(renderApi) {}
 
-std::unique_ptr<IMediaPlayer> MpvBackend::createPlayer(const QString& name,
-                                                       PlayerProfile profile) {
+std::unique_ptr<IMediaPlayer> MpvBackend::createPlayer(const QString& name, PlayerProfile profile) {
     MpvPlayer::Config config;
     config.profile = profile;
     config.renderApi = m_renderApi;

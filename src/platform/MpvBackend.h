@@ -12,8 +12,7 @@ public:
     // Software where it cannot be used).
     explicit MpvBackend(MpvRenderer::Api renderApi = MpvRenderer::Api::OpenGL);
 
-    std::unique_ptr<IMediaPlayer> createPlayer(const QString& name,
-                                               PlayerProfile profile) override;
+    std::unique_ptr<IMediaPlayer> createPlayer(const QString& name, PlayerProfile profile) override;
     IMediaView* createView(IMediaPlayer& player, QWidget* parent) override;
 
 private:

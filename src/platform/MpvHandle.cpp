@@ -45,8 +45,7 @@ constexpr MpvHandle::Option kOptions[] = {
 
 } // namespace
 
-MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOptions)
-    : m_name(name) {
+MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOptions) : m_name(name) {
     const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
     if (numeric && std::strcmp(numeric, "C") != 0)
         qCCritical(lcMpv) << m_name << "LC_NUMERIC is" << numeric << "but mpv needs \"C\"";

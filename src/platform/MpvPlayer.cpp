@@ -161,6 +161,10 @@ bool MpvPlayer::ensureCore() {
         qCWarning(lcMpv) << m_name << "plays without pictures";
     else
         m_renderer->setSink(m_sink);
+    if (m_renderer)
+        // Queued: frames are taken inside render calls.
+        connect(m_renderer.get(), &MpvRenderer::frameTaken, this, &MpvPlayer::onFrameTaken,
+                Qt::QueuedConnection);
     for (const MpvObservedProperty& property : kMpvObservedProperties) {
         const int err =
             mpv_observe_property(h, mpvReplyId(property.reply), property.name, property.format);
@@ -290,10 +294,10 @@ bool MpvPlayer::load(const QString& path) {
     const std::unique_ptr<PendingLoad> done = std::move(m_pending);
     if (done->outcome == PendingLoad::Outcome::Loaded)
         return true;
-    finishFailedLoad(path, done->outcome == PendingLoad::Outcome::Failed
-                               ? done->failure
-                               : QStringLiteral("no answer within %1 ms")
-                                     .arg(m_config.loadTimeout.count()));
+    finishFailedLoad(
+        path, done->outcome == PendingLoad::Outcome::Failed
+                  ? done->failure
+                  : QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
     return false;
 }
 
@@ -311,8 +315,8 @@ void MpvPlayer::loadAsync(const QString& path) {
             return;
         const QString path = m_pending->path;
         m_pending.reset();
-        finishFailedLoad(path,
-                         QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
+        finishFailedLoad(
+            path, QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
         emit loadFailed(path);
     });
 }
@@ -352,10 +356,9 @@ void MpvPlayer::resolvePendingLoad() {
         }
         if (p->entryId < 0)
             return;
-        const auto end = std::find_if(p->ends.begin(), p->ends.end(),
-                                      [&](const PendingLoad::End& e) {
-                                          return e.entryId == p->entryId;
-                                      });
+        const auto end =
+            std::find_if(p->ends.begin(), p->ends.end(),
+                         [&](const PendingLoad::End& e) { return e.entryId == p->entryId; });
         if (end == p->ends.end()) {
             if (std::find(p->loaded.begin(), p->loaded.end(), p->entryId) != p->loaded.end()) {
                 p->outcome = PendingLoad::Outcome::Loaded;
@@ -452,10 +455,31 @@ void MpvPlayer::dropMedia() {
     m_hasPicture = false;
     m_seekPending = false;
     m_seekRestarted = false;
+    m_seekRestartSeen = false;
     m_seekReplies = 0;
     m_seekTarget = 0;
     // Seeks of the dropped media are never reported.
     m_seekFinished = m_seekSerial;
+}
+
+void MpvPlayer::finishSeeksWithFrame() {
+    if (m_seekFinished == m_seekSerial || !m_seekRestartSeen)
+        return;
+    // mpv reports the restart when the frame is queued for display; the
+    // renderer may not have it yet.
+    if (m_renderer && m_hasPicture && m_renderer->framesTaken() <= m_framesAtSeek)
+        return;
+    finishSeeks();
+}
+
+void MpvPlayer::onFrameTaken() {
+    if (!m_loaded || m_seekFinished == m_seekSerial || !m_seekRestartSeen)
+        return;
+    finishSeeksWithFrame();
+    if (m_pendingSignals & kSignalSeekFinished) {
+        m_pendingSignals &= ~kSignalSeekFinished;
+        emit seekFinished(m_seekFinished);
+    }
 }
 
 void MpvPlayer::finishSeeks() {
@@ -539,7 +563,8 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
             m_timePos = m_seekTarget;
             if (!m_paused)
                 m_seekPending = false;
-            finishSeeks();
+            m_seekRestartSeen = true;
+            finishSeeksWithFrame();
         }
         break;
     case MPV_EVENT_QUEUE_OVERFLOW:
@@ -594,7 +619,7 @@ void MpvPlayer::handlePropertyChange(const mpv_event& event) {
         break;
     case MpvReply::EofReached:
         if (asFlag && m_loaded && !m_eof)
-            m_pendingSignals |= kSignalEndOfFile;
+            reachEnd();
         if (asFlag && m_seekReplies == 0) {
             m_seekPending = false;
             finishSeeks();
@@ -630,8 +655,9 @@ void MpvPlayer::takePauseState(bool paused) {
     // very end).
     if (paused && !m_paused && m_loaded && !m_eof && m_duration > 0 &&
         m_timePos >= m_duration - kEndTolerance) {
-        m_eof = true;
-        m_pendingSignals |= kSignalEndOfFile;
+        m_paused = true;
+        reachEnd();
+        return;
     }
     m_paused = paused;
 }
@@ -721,6 +747,9 @@ QString MpvPlayer::fileName() const {
 }
 
 void MpvPlayer::play() {
+    // At the end there is nothing to run on to; a seek back comes first.
+    if (m_loaded && m_duration > 0 && currentTime() >= m_duration)
+        return;
     if (setPaused(false) && m_seekRestarted)
         m_seekPending = false;
 }
@@ -730,6 +759,13 @@ void MpvPlayer::stop() {
 }
 
 bool MpvPlayer::setPaused(bool paused) {
+    if (!writePause(paused))
+        return false;
+    notifyState();
+    return true;
+}
+
+bool MpvPlayer::writePause(bool paused) {
     mpv_handle* h = handle();
     if (!h || !m_loaded)
         return false;
@@ -743,8 +779,15 @@ bool MpvPlayer::setPaused(bool paused) {
     }
     ++m_pauseWrites;
     m_paused = paused;
-    notifyState();
     return true;
+}
+
+void MpvPlayer::reachEnd() {
+    m_eof = true;
+    m_pendingSignals |= kSignalEndOfFile;
+    // Held there paused, so that a seek back does not run on by itself.
+    if (!m_paused)
+        writePause(true);
 }
 
 void MpvPlayer::clear() {
@@ -813,6 +856,8 @@ SeekSerial MpvPlayer::seek(MediaTime t) {
         return serial;
     }
     ++m_seekReplies;
+    m_seekRestartSeen = false;
+    m_framesAtSeek = m_renderer ? m_renderer->framesTaken() : 0;
     m_seekPending = true;
     m_seekRestarted = false;
     m_seekTarget = t;
@@ -875,6 +920,28 @@ std::uint64_t MpvPlayer::requestSync() {
     QMetaObject::invokeMethod(
         this, [this, serial] { emit synced(serial); }, Qt::QueuedConnection);
     return serial;
+}
+
+QString MpvPlayer::audioOutput() const {
+    mpv_handle* h = handle();
+    char* name = h ? mpv_get_property_string(h, mpvnames::kPropCurrentAudioOutput) : nullptr;
+    const QString result = name ? QString::fromUtf8(name) : QString();
+    mpv_free(name);
+    return result;
+}
+
+bool MpvPlayer::muted() const {
+    int flag = 0;
+    mpv_handle* h = handle();
+    return h && mpv_get_property(h, mpvnames::kOptMute, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
+}
+
+bool MpvPlayer::audioTrackAllowed() const {
+    mpv_handle* h = handle();
+    char* value = h ? mpv_get_property_string(h, mpvnames::kPropAudioTrack) : nullptr;
+    const bool allowed = value && std::strcmp(value, mpvnames::kValueNo) != 0;
+    mpv_free(value);
+    return allowed;
 }
 
 } // namespace velumo

@@ -93,6 +93,14 @@ public:
     QImage renderFrame(QSize size) override;
     std::uint64_t requestSync() override;
 
+    // What the profile set up, asked of mpv synchronously (for diagnostics
+    // and tests; never from paint code): the audio output in use (empty for
+    // none), whether audio is muted, and whether an audio track may be
+    // chosen at all.
+    QString audioOutput() const;
+    bool muted() const;
+    bool audioTrackAllowed() const;
+
 private:
     struct PendingLoad;
 
@@ -118,7 +126,17 @@ private:
     void dropMedia();
     // Every seek issued so far has finished: report it once.
     void finishSeeks();
+    // finishSeeks() once mpv restarted playback and (with a picture) the
+    // renderer has taken a frame since the last seek was issued.
+    void finishSeeksWithFrame();
+    void onFrameTaken();
+    // Sets mpv's pause flag (setPaused() also reports the state); false
+    // without media or when mpv refused.
     bool setPaused(bool paused);
+    bool writePause(bool paused);
+    // The end of the file was reached: reports it and holds the player
+    // there, paused.
+    void reachEnd();
     void issueStop();
     void notifyState();
 
@@ -156,6 +174,8 @@ private:
     MediaTime m_seekTarget = 0;
     SeekSerial m_seekSerial = 0;
     SeekSerial m_seekFinished = 0;
+    bool m_seekRestartSeen = false;
+    std::uint64_t m_framesAtSeek = 0;
 
     std::uint64_t m_syncSerial = 0;
     std::vector<std::uint64_t> m_syncsToEmit;

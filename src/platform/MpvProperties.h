@@ -46,6 +46,8 @@ inline constexpr const char* kPropVideoTrack = "vid"; // track id, "auto" or "no
 inline constexpr const char* kPropDisplayWidth = "dwidth";
 inline constexpr const char* kPropDisplayHeight = "dheight";
 inline constexpr const char* kPropTrackList = "track-list";
+inline constexpr const char* kPropCurrentAudioOutput = "current-ao"; // unavailable without one
+inline constexpr const char* kPropAudioTrack = "aid";
 
 // Keys of the track-list entries.
 inline constexpr const char* kTrackId = "id";

@@ -265,7 +265,8 @@ bool MpvRenderer::renderInto(QImage& image) {
     if (!m_render || m_api != Api::Software || image.isNull() ||
         image.format() != QImage::Format_RGBX8888)
         return false;
-    return renderSoftware(image.bits(), image.size(), static_cast<std::size_t>(image.bytesPerLine()));
+    return renderSoftware(image.bits(), image.size(),
+                          static_cast<std::size_t>(image.bytesPerLine()));
 }
 
 } // namespace velumo

@@ -65,8 +65,7 @@ protected:
 
 } // namespace detail
 
-MpvView::MpvView(MpvPlayer& player, QWidget* parent)
-    : m_widget(new detail::MpvViewWidget(parent)) {
+MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvViewWidget(parent)) {
     setParent(m_widget);
     m_widget->onPaint = [this](QWidget& widget) { paint(widget); };
     m_widget->onResize = [this] {

@@ -104,8 +104,7 @@ private:
 // Backend handing out FakeMediaPlayers and FakeMediaViews.
 class FakeMediaBackend final : public IMediaBackend {
 public:
-    std::unique_ptr<IMediaPlayer> createPlayer(const QString& name,
-                                               PlayerProfile profile) override;
+    std::unique_ptr<IMediaPlayer> createPlayer(const QString& name, PlayerProfile profile) override;
     IMediaView* createView(IMediaPlayer& player, QWidget* parent) override;
 
     // The players made so far, by name; owned by whoever asked for them.
