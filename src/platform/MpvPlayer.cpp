@@ -96,6 +96,10 @@ QString endFileReason(const mpv_event_end_file& end) {
     }
 }
 
+// How long after a seek's restart a frame taken before it is trusted to be
+// the sought one (see MpvPlayer::seekRestarted()).
+constexpr std::chrono::milliseconds kSeekFrameGrace{50};
+
 // How close to the end an unrequested pause must be to count as the end.
 constexpr MediaTime kEndTolerance = kUnitsPerSecond / 2;
 
@@ -132,6 +136,9 @@ struct MpvPlayer::PendingLoad {
 MpvPlayer::MpvPlayer(const QString& name, Config config, QObject* parent)
     : IMediaPlayer(parent), m_name(name), m_config(config) {
     setObjectName(name);
+    m_seekGrace.setSingleShot(true);
+    m_seekGrace.setInterval(kSeekFrameGrace);
+    connect(&m_seekGrace, &QTimer::timeout, this, &MpvPlayer::onSeekGraceOver);
     if (m_config.profile == PlayerProfile::Main)
         ensureCore();
 }
@@ -456,26 +463,52 @@ void MpvPlayer::dropMedia() {
     m_seekPending = false;
     m_seekRestarted = false;
     m_seekRestartSeen = false;
+    m_seekGrace.stop();
     m_seekReplies = 0;
     m_seekTarget = 0;
     // Seeks of the dropped media are never reported.
     m_seekFinished = m_seekSerial;
 }
 
-void MpvPlayer::finishSeeksWithFrame() {
-    if (m_seekFinished == m_seekSerial || !m_seekRestartSeen)
+bool MpvPlayer::needsSeekFrame() const {
+    return m_renderer && m_hasPicture;
+}
+
+void MpvPlayer::seekRestarted() {
+    m_seekRestartSeen = true;
+    if (!needsSeekFrame()) {
+        finishSeeks();
         return;
-    // mpv reports the restart when the frame is queued for display; the
-    // renderer may not have it yet.
-    if (m_renderer && m_hasPicture && m_renderer->framesTaken() <= m_framesAtSeek)
-        return;
-    finishSeeks();
+    }
+    // mpv reports the restart once the sought frame is queued for display;
+    // the renderer may have taken it already, or may get it just after.
+    // A frame taken from now on is that frame; one taken between the seek
+    // and now may be it or an older one, so it counts only when no other
+    // follows within the grace period.
+    m_framesAtRestart = m_renderer->framesTaken();
+    m_seekGrace.start();
 }
 
 void MpvPlayer::onFrameTaken() {
     if (!m_loaded || m_seekFinished == m_seekSerial || !m_seekRestartSeen)
         return;
-    finishSeeksWithFrame();
+    if (m_renderer->framesTaken() <= m_framesAtRestart)
+        return;
+    m_seekGrace.stop();
+    finishSeeks();
+    emitSeekFinished();
+}
+
+void MpvPlayer::onSeekGraceOver() {
+    if (!m_loaded || m_seekFinished == m_seekSerial || !m_seekRestartSeen)
+        return;
+    if (m_renderer && m_renderer->framesTaken() <= m_framesAtSeek)
+        return; // no frame yet: the next one taken is the sought one
+    finishSeeks();
+    emitSeekFinished();
+}
+
+void MpvPlayer::emitSeekFinished() {
     if (m_pendingSignals & kSignalSeekFinished) {
         m_pendingSignals &= ~kSignalSeekFinished;
         emit seekFinished(m_seekFinished);
@@ -563,8 +596,7 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
             m_timePos = m_seekTarget;
             if (!m_paused)
                 m_seekPending = false;
-            m_seekRestartSeen = true;
-            finishSeeksWithFrame();
+            seekRestarted();
         }
         break;
     case MPV_EVENT_QUEUE_OVERFLOW:
@@ -857,6 +889,7 @@ SeekSerial MpvPlayer::seek(MediaTime t) {
     }
     ++m_seekReplies;
     m_seekRestartSeen = false;
+    m_seekGrace.stop();
     m_framesAtSeek = m_renderer ? m_renderer->framesTaken() : 0;
     m_seekPending = true;
     m_seekRestarted = false;

@@ -5,6 +5,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -126,10 +127,13 @@ private:
     void dropMedia();
     // Every seek issued so far has finished: report it once.
     void finishSeeks();
-    // finishSeeks() once mpv restarted playback and (with a picture) the
-    // renderer has taken a frame since the last seek was issued.
-    void finishSeeksWithFrame();
+    // mpv restarted playback after the seeks: they finish once the renderer
+    // has the sought frame (with a picture).
+    bool needsSeekFrame() const;
+    void seekRestarted();
     void onFrameTaken();
+    void onSeekGraceOver();
+    void emitSeekFinished();
     // Sets mpv's pause flag (setPaused() also reports the state); false
     // without media or when mpv refused.
     bool setPaused(bool paused);
@@ -176,6 +180,8 @@ private:
     SeekSerial m_seekFinished = 0;
     bool m_seekRestartSeen = false;
     std::uint64_t m_framesAtSeek = 0;
+    std::uint64_t m_framesAtRestart = 0;
+    QTimer m_seekGrace;
 
     std::uint64_t m_syncSerial = 0;
     std::vector<std::uint64_t> m_syncsToEmit;

@@ -106,6 +106,8 @@ MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvV
         m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_container->setFocusPolicy(Qt::NoFocus);
         m_container->setGeometry(m_widget->rect());
+        if (!player.renderer())
+            m_container->hide();
     }
 }
 
@@ -180,6 +182,10 @@ bool MpvView::drawFrame(MpvRenderer& renderer) {
     }
     const std::uint64_t before = renderer.framesTaken();
     if (m_api == MpvRenderer::Api::OpenGL) {
+        // Hidden while there was nothing to clear it with; its expose
+        // brings the next draw.
+        if (m_container->isHidden())
+            m_container->show();
         if (!m_widget->isVisible() || !m_window->isExposed())
             return false;
         if (!renderer.renderToWindow(m_window, m_window->size() * m_window->devicePixelRatio()))
@@ -217,10 +223,17 @@ void MpvView::frameShown(std::uint64_t framesBefore, MpvRenderer& renderer) {
 void MpvView::drawBlack() {
     m_image = QImage();
     m_widget->update();
-    if (!m_window || !m_window->isExposed() || !m_player || !renderer())
+    if (!m_window)
         return;
-    QOpenGLContext* gl = renderer()->glContext();
-    if (!gl || !gl->makeCurrent(m_window))
+    QOpenGLContext* gl = renderer() ? renderer()->glContext() : nullptr;
+    if (!gl) {
+        // No context to clear the native window with (the player's core
+        // is not made yet, or the player is gone): the widget's black
+        // shows instead.
+        m_container->hide();
+        return;
+    }
+    if (!m_window->isExposed() || !gl->makeCurrent(m_window))
         return;
     gl->functions()->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
