@@ -180,7 +180,6 @@ bool MpvView::drawFrame(MpvRenderer& renderer) {
         drawBlack();
         return false;
     }
-    const std::uint64_t before = renderer.framesTaken();
     if (m_api == MpvRenderer::Api::OpenGL) {
         // Hidden while there was nothing to clear it with; its expose
         // brings the next draw.
@@ -190,7 +189,7 @@ bool MpvView::drawFrame(MpvRenderer& renderer) {
             return false;
         if (!renderer.renderToWindow(m_window, m_window->size() * m_window->devicePixelRatio()))
             return false;
-        frameShown(before, renderer);
+        frameShown(renderer);
         return true;
     }
     if (!m_widget->isVisible())
@@ -205,14 +204,20 @@ bool MpvView::drawFrame(MpvRenderer& renderer) {
         return false;
     m_widget->update();
     // Shown once painted; see paint().
-    if (renderer.framesTaken() != before)
+    if (renderer.framesTaken() != m_framesShown) {
+        m_framesShown = renderer.framesTaken();
         emit frameDrawn();
+    }
     return true;
 }
 
-void MpvView::frameShown(std::uint64_t framesBefore, MpvRenderer& renderer) {
-    if (renderer.framesTaken() != framesBefore)
+void MpvView::frameShown(MpvRenderer& renderer) {
+    // A frame may have been taken by another render call (a grab) first;
+    // it is new here when drawn.
+    if (renderer.framesTaken() != m_framesShown) {
+        m_framesShown = renderer.framesTaken();
         emit frameDrawn();
+    }
     if (m_seekDrawPending) {
         m_seekDrawPending = false;
         m_drawnSeek = m_awaitedSeek;

@@ -57,7 +57,7 @@ private:
     void requestRedraw();
     void redraw();
     void drawBlack();
-    void frameShown(std::uint64_t framesBefore, MpvRenderer& renderer);
+    void frameShown(MpvRenderer& renderer);
     void useSoftware();
     void detachPlayer();
 
@@ -71,6 +71,8 @@ private:
     QWidget* m_container = nullptr;
     QImage m_image;
     bool m_redrawPosted = false;
+    // The renderer's framesTaken() when this view last drew.
+    std::uint64_t m_framesShown = 0;
     SeekSerial m_awaitedSeek = 0;
     SeekSerial m_drawnSeek = 0;
     bool m_seekDrawPending = false;
