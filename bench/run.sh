@@ -5,7 +5,9 @@
 #      same file, alternating runs, medians and the ratio;
 #   2. a 100,000-entry playlist: start to first frame (its last entry plays)
 #      and close time (saving the list), against a one-entry playlist; peak
-#      memory of both.
+#      memory of both;
+#   3. CPU time and peak memory of 30 s of 1080p playback against mpv
+#      (bench/playcpu.sh).
 set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"
@@ -76,3 +78,6 @@ for size in 1 100000; do
     wait || true
     echo "entries=$size first frame median ms: $(median <"$work/first.$size")  close median ms: $(median <"$work/close.$size")  peak RSS kB: $(cat "$work/rss.$size")"
 done
+
+echo "== 30 s of 1080p playback: CPU and memory against mpv =="
+"$(dirname "${BASH_SOURCE[0]}")/playcpu.sh" "$build/velumo" 3

@@ -96,9 +96,12 @@ constexpr double kSliderUnitsPerSecond = 1000.0;
 
 MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     : QWidget(parent), m_services(services),
-      m_mainPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_main"))),
-      m_previewPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_pre"))),
-      m_snapshotPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_snap"))) {
+      m_mainPlayer(
+          services.backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main)),
+      m_previewPlayer(
+          services.backend.createPlayer(QStringLiteral("MediaPlayer_pre"), PlayerProfile::Preview)),
+      m_snapshotPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_snap"),
+                                                     PlayerProfile::Snapshot)) {
     setObjectName(QStringLiteral("FormKaspo1"));
     m_transportTimer.setInterval(100);
     m_meterTimer.setInterval(100);
@@ -189,8 +192,8 @@ void MainWindow::buildLayout() {
     mediaPanel = panel(mainPanel, "pnlMedia");
     mediaPanel->setMinimumSize(100, 60);
     auto* mediaLayout = noMargins(new QVBoxLayout(mediaPanel));
-    mainView =
-        named(m_services.backend.createView(*m_mainPlayer, mediaPanel), "MediaPlayerControl_main");
+    mainView = named(m_services.backend.createView(*m_mainPlayer, mediaPanel)->widget(),
+                     "MediaPlayerControl_main");
     mediaLayout->addWidget(mainView);
     mainLayout->addWidget(mediaPanel, 1);
 
@@ -313,7 +316,7 @@ void MainWindow::buildLayout() {
     fileLayout->addWidget(listPanel, 1);
     previewPanel = panel(filePanel, "pnlPView");
     auto* pviewLayout = noMargins(new QVBoxLayout(previewPanel));
-    previewView = named(m_services.backend.createView(*m_previewPlayer, previewPanel),
+    previewView = named(m_services.backend.createView(*m_previewPlayer, previewPanel)->widget(),
                         "MediaPlayerControl_pre");
     pviewLayout->addWidget(previewView);
     fileLayout->addWidget(previewPanel);
@@ -325,7 +328,7 @@ void MainWindow::buildLayout() {
     splitter->setSizes({780, 200});
 
     // The snapshot view lies over the top-left corner of the client area.
-    snapshotView = named(m_services.backend.createView(*m_snapshotPlayer, clientPanel),
+    snapshotView = named(m_services.backend.createView(*m_snapshotPlayer, clientPanel)->widget(),
                          "MediaPlayerControl_snap");
     snapshotView->setGeometry(0, 0, 450, 320);
     snapshotView->raise();

@@ -7,7 +7,8 @@
 namespace velumo {
 
 ViewWindow::ViewWindow(IMediaBackend& backend, QWidget* parent)
-    : QWidget(parent), m_subPlayer(backend.createPlayer(QStringLiteral("MediaPlayer_sub"))) {
+    : QWidget(parent), m_subPlayer(backend.createPlayer(QStringLiteral("MediaPlayer_sub"),
+                                                        PlayerProfile::ViewWindow)) {
     setUpToolWindow(this, QStringLiteral("Form2"), QStringLiteral("Velumo ビューパネル"),
                     QSize(300, 200));
     setMinimumSize(QSize(100, 60));
@@ -19,7 +20,7 @@ ViewWindow::ViewWindow(IMediaBackend& backend, QWidget* parent)
     panel->setObjectName(QStringLiteral("pnlPView"));
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    QWidget* view = backend.createView(*m_subPlayer, panel);
+    QWidget* view = backend.createView(*m_subPlayer, panel)->widget();
     view->setObjectName(QStringLiteral("MediaPlayerControl_sub"));
     panelLayout->addWidget(view);
     layout->addWidget(panel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IMediaPlayer.h"
+#include "IMediaView.h"
 
 #include <QString>
 #include <memory>
@@ -14,14 +15,17 @@ class IMediaBackend {
 public:
     virtual ~IMediaBackend() = default;
 
-    // A new, empty player. `name` identifies it in log output
-    // ("MediaPlayer_main", ...). The caller owns it.
-    virtual std::unique_ptr<IMediaPlayer> createPlayer(const QString& name) = 0;
+    // A new, empty player configured for `profile`. `name` identifies it in
+    // log output ("MediaPlayer_main", ...). The caller owns it. Never null: a
+    // player whose back end cannot start loads nothing (the reason is
+    // logged).
+    virtual std::unique_ptr<IMediaPlayer> createPlayer(const QString& name,
+                                                       PlayerProfile profile) = 0;
 
-    // A view widget, child of `parent` (which owns it), showing the picture
-    // of `player`. Each player has at most one view. Player and view may be
-    // destroyed in either order.
-    virtual QWidget* createView(IMediaPlayer& player, QWidget* parent) = 0;
+    // A view showing the picture of `player`, its widget a child of `parent`
+    // (which owns it). Each player has at most one view; null (and a logged
+    // reason) for a second view or a player of another back end.
+    virtual IMediaView* createView(IMediaPlayer& player, QWidget* parent) = 0;
 };
 
 } // namespace velumo

@@ -2,8 +2,13 @@
 
 #include "MediaTime.h"
 
+#include <QImage>
+#include <QObject>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
+
+#include <cstdint>
 
 namespace velumo {
 
@@ -13,23 +18,47 @@ enum class MediaState {
     Stopped = 2,     // loaded and paused
 };
 
-// One media player. All calls are made on the GUI thread and never block
-// longer than the bounded wait of load(). Reads come from cached state and
-// are cheap enough for timer ticks and paint code.
-class IMediaPlayer {
+// What a player is for; decides its audio and when its back end starts.
+enum class PlayerProfile {
+    Main,       // plays sound; its back end starts with the player
+    Preview,    // muted (list-hover preview); back end starts at the first load
+    ViewWindow, // muted (seek preview window); back end starts at the first load
+    Snapshot,   // opens no audio stream at all; back end starts at the first load
+};
+
+// Serial number of a seek; 0 means "no seek was made".
+using SeekSerial = std::uint64_t;
+
+// One media player. All calls are made on the GUI thread. Reads come from
+// cached state and are cheap enough for timer ticks and paint code.
+//
+// Signals are emitted on the GUI thread, from the event loop or (documented
+// per call) synchronously from within a call. A slot may call any member but
+// must not delete the player (deleteLater() is fine).
+class IMediaPlayer : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~IMediaPlayer() = default;
+    using QObject::QObject;
+    ~IMediaPlayer() override = default;
 
     // Drops whatever media the player held, then loads `path` (also when it
     // equals the current one, so the file starts again from its beginning).
-    // Waits, bounded, until the media is loaded or has failed. Returns false
-    // on failure; the player then holds no media. A loaded file is paused at
-    // its start until play().
+    // Waits, bounded, until the media is loaded or has failed; the back end's
+    // events are handled meanwhile, but no other event of the program (no
+    // input, no timers). Returns false on failure; the player then holds no
+    // media. A loaded file is paused at its start until play(), at volume 1.
+    // loaded() is emitted before a successful load() returns.
     virtual bool load(const QString& path) = 0;
+    // Like load() but returns at once: loaded() or loadFailed() follows from
+    // the event loop (never from within this call), bounded by the player's
+    // load time limit. A later load(), loadAsync() or clear() supersedes it;
+    // a superseded load reports nothing. Meanwhile the player holds no media.
+    virtual void loadAsync(const QString& path) = 0;
     // The path loaded last; empty without media.
     virtual QString fileName() const = 0;
 
-    virtual void play() = 0;  // no effect without media
+    virtual void play() = 0;  // no effect without media or at the end of the file
     virtual void stop() = 0;  // pauses; keeps the media; no effect without media
     virtual void clear() = 0; // drops the media and empties fileName()
 
@@ -38,17 +67,56 @@ public:
     // to its end, currentTime() equals duration() exactly.
     virtual MediaTime duration() const = 0;
     virtual MediaTime currentTime() const = 0;
-    // Absolute seek; ignored without media. currentTime() reports the target
-    // straight away.
-    virtual void setCurrentTime(MediaTime t) = 0;
+
+    // Absolute seek to `t` clamped to 0..duration(); returns its serial
+    // (increasing per player), or 0 without media (nothing happens then).
+    // currentTime() reports the clamped target straight away. seekFinished()
+    // follows from the event loop, also when the back end refused the seek.
+    virtual SeekSerial seek(MediaTime t) = 0;
+    // seek() without its serial.
+    void setCurrentTime(MediaTime t) { seek(t); }
 
     // Picture size in pixels; 0 x 0 without media or without picture.
     virtual QSizeF videoSize() const = 0;
 
-    // Volume 0..1; reads 1 without media. setVolume() is ignored without
-    // media; volume() then returns the value the back end accepted.
+    // Volume 0..1; reads 1 without media, and every load starts at 1.
+    // setVolume() is ignored without media; volume() then returns the value
+    // the back end accepted.
     virtual float volume() const = 0;
     virtual void setVolume(float v) = 0;
+
+    // The current frame rendered into an image of `size` pixels exactly as a
+    // view of that size shows it: scaled to fit with its aspect kept, black
+    // bars around. Works whether or not a view exists or is shown. Black
+    // without media or picture; null for an empty size.
+    virtual QImage renderFrame(QSize size) = 0;
+
+    // Asks the back end for a reply that comes after every event it raised
+    // before this call: synced(serial) is emitted once they have all been
+    // handled. Returns the serial.
+    virtual std::uint64_t requestSync() = 0;
+
+signals:
+    // A load succeeded (load() or loadAsync()).
+    void loaded();
+    // A loadAsync() failed; the player holds no media.
+    void loadFailed(const QString& path);
+    // The file played to its end; the player is stopped there and
+    // currentTime() equals duration() until the next seek.
+    void endOfFile();
+    // Every seek up to `serial` has finished: its frame, if the file has a
+    // picture, is ready to be rendered (renderFrame(), or a view's next draw).
+    // A seek superseded by a later one before it finished gets no signal of
+    // its own. Not emitted for seeks of media since dropped.
+    void seekFinished(velumo::SeekSerial serial);
+    void stateChanged(velumo::MediaState state);
+    // videoSize() changed after the load finished (the display size became
+    // known).
+    void videoSizeChanged(QSizeF size);
+    // The reply to requestSync(serial).
+    void synced(std::uint64_t serial);
 };
 
 } // namespace velumo
+
+Q_DECLARE_METATYPE(velumo::MediaState)

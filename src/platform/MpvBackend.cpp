@@ -2,26 +2,30 @@
 
 #include "MpvHandle.h"
 #include "MpvPlayer.h"
+#include "MpvView.h"
 
 namespace velumo {
 
-MpvBackend::MpvBackend(MpvView::RenderApi renderApi) : m_renderApi(renderApi) {}
+MpvBackend::MpvBackend(MpvRenderer::Api renderApi) : m_renderApi(renderApi) {}
 
-std::unique_ptr<IMediaPlayer> MpvBackend::createPlayer(const QString& name) {
-    return std::make_unique<MpvPlayer>(name);
+std::unique_ptr<IMediaPlayer> MpvBackend::createPlayer(const QString& name, PlayerProfile profile) {
+    MpvPlayer::Config config;
+    config.profile = profile;
+    config.renderApi = m_renderApi;
+    return std::make_unique<MpvPlayer>(name, config);
 }
 
-QWidget* MpvBackend::createView(IMediaPlayer& player, QWidget* parent) {
-    auto* mpvPlayer = dynamic_cast<MpvPlayer*>(&player);
+IMediaView* MpvBackend::createView(IMediaPlayer& player, QWidget* parent) {
+    auto* mpvPlayer = qobject_cast<MpvPlayer*>(&player);
     if (!mpvPlayer) {
         qCCritical(lcMpv) << "createView: the player was not made by the mpv back end";
         return nullptr;
     }
-    if (mpvPlayer->view()) {
+    if (mpvPlayer->frameSink()) {
         qCCritical(lcMpv) << "createView:" << mpvPlayer->name() << "has a view already";
         return nullptr;
     }
-    return new MpvView(*mpvPlayer, parent, m_renderApi);
+    return new MpvView(*mpvPlayer, parent);
 }
 
 } // namespace velumo

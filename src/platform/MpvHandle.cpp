@@ -12,19 +12,15 @@ namespace velumo {
 
 namespace {
 
-struct Option {
-    const char* name;
-    const char* value;
-};
-
-// vo=libmpv: pictures only through the render API of a view.
+// vo=libmpv: pictures only through the render API (the player's renderer).
 // ao ends with null: without an audio server mpv would otherwise refuse
 // files that have audio. video-timing-offset=0: views render on the GUI
 // thread, which must never block waiting for a frame's display time.
-constexpr Option kOptions[] = {
+constexpr MpvHandle::Option kOptions[] = {
     {mpvnames::kOptVo, "libmpv"},
-    {mpvnames::kOptAo, "pulse,alsa,null"},
-    {mpvnames::kOptKeepOpen, mpvnames::kValueYes},
+    {mpvnames::kOptAo, mpvnames::kAudioOutputs},
+    // "always": a playlist file's first entry is held at its end too.
+    {mpvnames::kOptKeepOpen, mpvnames::kValueAlways},
     {mpvnames::kOptIdle, mpvnames::kValueYes},
     {mpvnames::kOptHwdec, mpvnames::kValueNo},
     {mpvnames::kOptGpuHwdecInterop, mpvnames::kValueNo},
@@ -49,7 +45,7 @@ constexpr Option kOptions[] = {
 
 } // namespace
 
-MpvHandle::MpvHandle(const QString& name) : m_name(name) {
+MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOptions) : m_name(name) {
     const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
     if (numeric && std::strcmp(numeric, "C") != 0)
         qCCritical(lcMpv) << m_name << "LC_NUMERIC is" << numeric << "but mpv needs \"C\"";
@@ -59,12 +55,16 @@ MpvHandle::MpvHandle(const QString& name) : m_name(name) {
         qCCritical(lcMpv) << m_name << "mpv_create failed";
         return;
     }
-    for (const Option& option : kOptions) {
-        const int err = mpv_set_option_string(handle, option.name, option.value);
+    const auto setOption = [&](const Option& option) {
+        const int err = mpv_set_option_string(handle, option.first, option.second);
         if (err < 0)
-            qCWarning(lcMpv) << m_name << "option" << option.name << "=" << option.value << ":"
+            qCWarning(lcMpv) << m_name << "option" << option.first << "=" << option.second << ":"
                              << mpv_error_string(err);
-    }
+    };
+    for (const Option& option : kOptions)
+        setOption(option);
+    for (const Option& option : extraOptions)
+        setOption(option);
     const int err = mpv_initialize(handle);
     if (err < 0) {
         qCCritical(lcMpv) << m_name << "mpv_initialize failed:" << mpv_error_string(err);

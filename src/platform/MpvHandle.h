@@ -3,6 +3,9 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 struct mpv_handle;
 
 Q_DECLARE_LOGGING_CATEGORY(lcMpv)
@@ -21,8 +24,12 @@ namespace velumo {
 // is null and the reason is logged.
 class MpvHandle {
 public:
-    // `name` identifies the core in log output.
-    explicit MpvHandle(const QString& name);
+    // Option name and value, set before mpv_initialize().
+    using Option = std::pair<const char*, const char*>;
+
+    // `name` identifies the core in log output. `extraOptions` are set after
+    // (and so override) the options every player has.
+    explicit MpvHandle(const QString& name, const std::vector<Option>& extraOptions = {});
     ~MpvHandle();
 
     MpvHandle(const MpvHandle&) = delete;

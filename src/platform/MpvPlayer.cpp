@@ -2,11 +2,12 @@
 
 #include "MpvHandle.h"
 #include "MpvProperties.h"
-#include "MpvView.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <mpv/client.h>
 
@@ -22,9 +23,24 @@ namespace {
 enum PendingSignal : unsigned {
     kSignalFileLoaded = 1u << 0,
     kSignalEndOfFile = 1u << 1,
-    kSignalRestarted = 1u << 2,
-    kSignalSizeChanged = 1u << 3,
+    kSignalSizeChanged = 1u << 2,
+    kSignalSeekFinished = 1u << 3,
 };
+
+// Options of each profile, on top of those every core has.
+std::vector<MpvHandle::Option> profileOptions(PlayerProfile profile) {
+    switch (profile) {
+    case PlayerProfile::Main:
+        return {};
+    case PlayerProfile::Preview:
+    case PlayerProfile::ViewWindow:
+        return {{mpvnames::kOptMute, mpvnames::kValueYes}};
+    case PlayerProfile::Snapshot:
+        return {{mpvnames::kOptAudioTrack, mpvnames::kValueNo},
+                {mpvnames::kOptAo, mpvnames::kAudioOutputNull}};
+    }
+    return {};
+}
 
 mpv_node stringNode(const char* text) {
     mpv_node node{};
@@ -72,13 +88,17 @@ QString endFileReason(const mpv_event_end_file& end) {
     case MPV_END_FILE_REASON_ERROR:
         return QString::fromUtf8(mpv_error_string(end.error));
     case MPV_END_FILE_REASON_REDIRECT:
-        return QStringLiteral("it is a folder or a playlist, not a media file");
+        return QStringLiteral("it is a playlist none of whose entries plays");
     case MPV_END_FILE_REASON_EOF:
         return QStringLiteral("it ended before it was loaded");
     default:
         return QStringLiteral("loading was stopped");
     }
 }
+
+// How long after a seek's restart a frame taken before it is trusted to be
+// the sought one (see MpvPlayer::seekRestarted()).
+constexpr std::chrono::milliseconds kSeekFrameGrace{50};
 
 // How close to the end an unrequested pause must be to count as the end.
 constexpr MediaTime kEndTolerance = kUnitsPerSecond / 2;
@@ -90,13 +110,22 @@ struct MpvPlayer::PendingLoad {
 
     std::uint64_t serial = 0;
     QString path;
-    // Playlist entry of this load, from the loadfile reply; -1 until then.
+    bool async = false;
+    // Playlist entry awaited: from the loadfile reply, then (a playlist
+    // file) each entry mpv starts in its place; -1 until known.
     std::int64_t entryId = -1;
-    // Entry whose FILE_LOADED arrived while waiting.
-    std::int64_t loadedEntryId = -1;
-    // END_FILE events seen while waiting: they may precede the reply.
+    // The file was a playlist: the entry after `redirectedFrom` that mpv
+    // starts is awaited next.
+    bool following = false;
+    std::int64_t redirectedFrom = -1;
+    // Entries started and loaded while waiting, and END_FILE events: they
+    // may precede the reply.
+    std::vector<std::int64_t> started;
+    std::vector<std::int64_t> loaded;
     struct End {
         std::int64_t entryId;
+        bool redirect;
+        bool error;
         QString reason;
     };
     std::vector<End> ends;
@@ -104,13 +133,45 @@ struct MpvPlayer::PendingLoad {
     QString failure;
 };
 
-MpvPlayer::MpvPlayer(const QString& name, std::chrono::milliseconds loadTimeout, QObject* parent)
-    : QObject(parent), m_name(name), m_loadTimeout(loadTimeout),
-      m_mpv(std::make_unique<MpvHandle>(name)) {
+MpvPlayer::MpvPlayer(const QString& name, Config config, QObject* parent)
+    : IMediaPlayer(parent), m_name(name), m_config(config) {
     setObjectName(name);
-    mpv_handle* h = handle();
-    if (!h)
-        return;
+    m_seekGrace.setSingleShot(true);
+    m_seekGrace.setInterval(kSeekFrameGrace);
+    connect(&m_seekGrace, &QTimer::timeout, this, &MpvPlayer::onSeekGraceOver);
+    if (m_config.profile == PlayerProfile::Main)
+        ensureCore();
+}
+
+MpvPlayer::~MpvPlayer() {
+    // The render context must go before the core.
+    m_renderer.reset();
+    if (mpv_handle* h = handle())
+        mpv_set_wakeup_callback(h, nullptr, nullptr);
+    m_mpv.reset();
+}
+
+bool MpvPlayer::ensureCore() {
+    if (m_mpv)
+        return true;
+    if (m_coreFailed)
+        return false;
+    auto core = std::make_unique<MpvHandle>(m_name, profileOptions(m_config.profile));
+    mpv_handle* h = core->get();
+    if (!h) {
+        m_coreFailed = true;
+        return false;
+    }
+    // Before any file opens: mpv cannot open a picture without it.
+    m_renderer = MpvRenderer::create(h, m_config.renderApi, m_name);
+    if (!m_renderer)
+        qCWarning(lcMpv) << m_name << "plays without pictures";
+    else
+        m_renderer->setSink(m_sink);
+    if (m_renderer)
+        // Queued: frames are taken inside render calls.
+        connect(m_renderer.get(), &MpvRenderer::frameTaken, this, &MpvPlayer::onFrameTaken,
+                Qt::QueuedConnection);
     for (const MpvObservedProperty& property : kMpvObservedProperties) {
         const int err =
             mpv_observe_property(h, mpvReplyId(property.reply), property.name, property.format);
@@ -118,50 +179,27 @@ MpvPlayer::MpvPlayer(const QString& name, std::chrono::milliseconds loadTimeout,
             qCWarning(lcMpv) << m_name << "cannot observe" << property.name << ":"
                              << mpv_error_string(err);
     }
+    m_mpv = std::move(core);
     mpv_set_wakeup_callback(h, &MpvPlayer::onWakeup, this);
-}
-
-MpvPlayer::~MpvPlayer() {
-    // The view's render context must go before the core.
-    if (MpvView* view = std::exchange(m_view, nullptr))
-        view->releasePlayer();
-    if (mpv_handle* h = handle())
-        mpv_set_wakeup_callback(h, nullptr, nullptr);
-    m_mpv.reset();
-}
-
-bool MpvPlayer::isValid() const {
-    return handle() != nullptr;
+    return true;
 }
 
 mpv_handle* MpvPlayer::handle() const {
     return m_mpv ? m_mpv->get() : nullptr;
 }
 
-bool MpvPlayer::attachView(MpvView* view) {
-    if (m_view && m_view != view)
-        return false;
-    m_view = view;
-    return true;
+MpvRenderer::Api MpvPlayer::renderApi() const {
+    if (m_renderer)
+        return m_renderer->api();
+    return m_config.renderApi == MpvRenderer::Api::OpenGL && MpvRenderer::openGlUsable()
+               ? MpvRenderer::Api::OpenGL
+               : MpvRenderer::Api::Software;
 }
 
-void MpvPlayer::detachView(MpvView* view) {
-    if (m_view == view)
-        m_view = nullptr;
-}
-
-void MpvPlayer::renderContextChanged(bool available) {
-    mpv_handle* h = handle();
-    // A file opened without a render context has its picture switched off;
-    // switch it on again. (Freeing a render context makes mpv switch the
-    // picture off by itself.)
-    if (!h || !available || !m_loaded || m_videoTrackId <= 0)
-        return;
-    std::int64_t track = m_videoTrackId;
-    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetVideoTrack, m_loadSerial),
-                                           mpvnames::kPropVideoTrack, MPV_FORMAT_INT64, &track);
-    if (err < 0)
-        qCWarning(lcMpv) << m_name << "cannot switch the picture on:" << mpv_error_string(err);
+void MpvPlayer::setFrameSink(MpvFrameSink* sink) {
+    m_sink = sink;
+    if (m_renderer)
+        m_renderer->setSink(sink);
 }
 
 void MpvPlayer::onWakeup(void* context) {
@@ -184,35 +222,33 @@ void MpvPlayer::drainEvents() {
     }
 }
 
-bool MpvPlayer::load(const QString& path) {
+bool MpvPlayer::startLoad(const QString& path, bool async) {
     const bool hadMedia = m_loaded || m_pending;
     m_pending.reset();
     dropMedia();
     const std::uint64_t serial = ++m_loadSerial;
 
-    mpv_handle* h = handle();
-    if (!h) {
-        qCWarning(lcMpv) << m_name << "cannot load" << path << ": no mpv core";
-        notifyState();
-        return false;
-    }
-    if (path.isEmpty()) {
-        qCWarning(lcMpv) << m_name << "cannot load an empty path";
+    const auto refuse = [&](const QString& reason) {
+        qCWarning(lcMpv).noquote() << m_name << "cannot load" << path << ":" << reason;
         if (hadMedia)
             issueStop();
         notifyState();
         return false;
-    }
-
-    // Without a render context mpv cannot open the picture; open the file
-    // without it then, and renderContextChanged() switches it on later.
-    const bool picture = m_view && m_view->ensureRenderContext();
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("the path is empty"));
+    // mpv would play a folder as a playlist of its files.
+    if (QFileInfo(path).isDir())
+        return refuse(QStringLiteral("it is a folder"));
+    if (!ensureCore())
+        return refuse(QStringLiteral("no mpv core"));
+    mpv_handle* h = handle();
 
     // The path travels as one argument; per-file options start the file
     // paused at full volume.
     const QByteArray url = QFile::encodeName(path);
     mpv_node optionValues[] = {stringNode(mpvnames::kValueYes),
-                               stringNode(picture ? mpvnames::kValueAuto : mpvnames::kValueNo),
+                               stringNode(m_renderer ? mpvnames::kValueAuto : mpvnames::kValueNo),
                                stringNode(mpvnames::kValueFullVolume)};
     char* optionKeys[] = {const_cast<char*>(mpvnames::kPropPause),
                           const_cast<char*>(mpvnames::kPropVideoTrack),
@@ -233,23 +269,27 @@ bool MpvPlayer::load(const QString& path) {
     command.u.list = &argList;
 
     const int err = mpv_command_node_async(h, mpvReplyId(MpvReply::LoadFile, serial), &command);
-    if (err < 0) {
-        qCWarning(lcMpv) << m_name << "cannot load" << path << ":" << mpv_error_string(err);
-        if (hadMedia)
-            issueStop();
-        notifyState();
-        return false;
-    }
+    if (err < 0)
+        return refuse(QString::fromUtf8(mpv_error_string(err)));
     m_pending = std::make_unique<PendingLoad>();
     m_pending->serial = serial;
     m_pending->path = path;
+    m_pending->async = async;
+    return true;
+}
+
+bool MpvPlayer::load(const QString& path) {
+    if (!startLoad(path, false))
+        return false;
+    const std::uint64_t serial = m_loadSerial;
+    mpv_handle* h = handle();
 
     // Bounded wait, dispatching mpv's events (not Qt's) meanwhile.
     QElapsedTimer timer;
     timer.start();
     while (m_pending && m_pending->serial == serial &&
            m_pending->outcome == PendingLoad::Outcome::Waiting) {
-        const qint64 left = m_loadTimeout.count() - timer.elapsed();
+        const qint64 left = m_config.loadTimeout.count() - timer.elapsed();
         if (left <= 0)
             break;
         const mpv_event* event = mpv_wait_event(h, static_cast<double>(left) / 1000.0);
@@ -261,31 +301,89 @@ bool MpvPlayer::load(const QString& path) {
     const std::unique_ptr<PendingLoad> done = std::move(m_pending);
     if (done->outcome == PendingLoad::Outcome::Loaded)
         return true;
+    finishFailedLoad(
+        path, done->outcome == PendingLoad::Outcome::Failed
+                  ? done->failure
+                  : QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
+    return false;
+}
 
-    const QString reason =
-        done->outcome == PendingLoad::Outcome::Failed
-            ? done->failure
-            : QStringLiteral("no answer within %1 ms").arg(m_loadTimeout.count());
+void MpvPlayer::loadAsync(const QString& path) {
+    if (!startLoad(path, true)) {
+        // Never from within this call.
+        QMetaObject::invokeMethod(
+            this, [this, path] { emit loadFailed(path); }, Qt::QueuedConnection);
+        return;
+    }
+    const std::uint64_t serial = m_loadSerial;
+    QTimer::singleShot(m_config.loadTimeout, this, [this, serial] {
+        if (!m_pending || m_pending->serial != serial ||
+            m_pending->outcome != PendingLoad::Outcome::Waiting)
+            return;
+        const QString path = m_pending->path;
+        m_pending.reset();
+        finishFailedLoad(
+            path, QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
+        emit loadFailed(path);
+    });
+}
+
+void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
     qCWarning(lcMpv).noquote() << m_name << "cannot load" << path << ":" << reason;
     issueStop();
     dropMedia();
     notifyState();
-    return false;
+}
+
+void MpvPlayer::finishAsyncLoad() {
+    if (!m_pending || !m_pending->async || m_pending->outcome == PendingLoad::Outcome::Waiting)
+        return;
+    const std::unique_ptr<PendingLoad> done = std::move(m_pending);
+    if (done->outcome == PendingLoad::Outcome::Loaded)
+        return; // commitLoad() asked for loaded()
+    finishFailedLoad(done->path, done->failure);
+    emit loadFailed(done->path);
 }
 
 void MpvPlayer::resolvePendingLoad() {
-    if (!m_pending || m_pending->outcome != PendingLoad::Outcome::Waiting || m_pending->entryId < 0)
-        return;
-    for (const PendingLoad::End& end : m_pending->ends) {
-        if (end.entryId == m_pending->entryId) {
-            m_pending->outcome = PendingLoad::Outcome::Failed;
-            m_pending->failure = end.reason;
+    PendingLoad* p = m_pending.get();
+    while (p && p->outcome == PendingLoad::Outcome::Waiting) {
+        if (p->following) {
+            // mpv starts the playlist's entries in order, after the entry
+            // that redirected (or failed); their ids are larger.
+            std::int64_t next = -1;
+            for (std::int64_t id : p->started) {
+                if (id > p->redirectedFrom && (next < 0 || id < next))
+                    next = id;
+            }
+            if (next < 0)
+                return;
+            p->following = false;
+            p->entryId = next;
+        }
+        if (p->entryId < 0)
+            return;
+        const auto end =
+            std::find_if(p->ends.begin(), p->ends.end(),
+                         [&](const PendingLoad::End& e) { return e.entryId == p->entryId; });
+        if (end == p->ends.end()) {
+            if (std::find(p->loaded.begin(), p->loaded.end(), p->entryId) != p->loaded.end()) {
+                p->outcome = PendingLoad::Outcome::Loaded;
+                commitLoad(p->entryId);
+            }
             return;
         }
-    }
-    if (m_pending->loadedEntryId == m_pending->entryId) {
-        m_pending->outcome = PendingLoad::Outcome::Loaded;
-        commitLoad(m_pending->entryId);
+        // A playlist file hands over to its entries; an entry of one that
+        // fails hands over to the next.
+        const bool inPlaylist = p->redirectedFrom >= 0;
+        if (end->redirect || (inPlaylist && end->error)) {
+            p->following = true;
+            p->redirectedFrom = p->entryId;
+            p->entryId = -1;
+            continue;
+        }
+        p->outcome = PendingLoad::Outcome::Failed;
+        p->failure = end->reason;
     }
 }
 
@@ -343,7 +441,7 @@ void MpvPlayer::readTracks() {
             width = std::round(width * par);
         if (width > 0 && height > 0)
             m_videoSize = QSizeF(width, height);
-        m_videoTrackId = intValue(mapValue(*chosen, mpvnames::kTrackId));
+        m_hasPicture = true;
     }
     mpv_free_node_contents(&tracks);
 }
@@ -361,11 +459,67 @@ void MpvPlayer::dropMedia() {
     m_videoSize = QSizeF(0, 0);
     m_displayWidth = 0;
     m_displayHeight = 0;
-    m_videoTrackId = 0;
+    m_hasPicture = false;
     m_seekPending = false;
     m_seekRestarted = false;
+    m_seekRestartSeen = false;
+    m_seekGrace.stop();
     m_seekReplies = 0;
     m_seekTarget = 0;
+    // Seeks of the dropped media are never reported.
+    m_seekFinished = m_seekSerial;
+}
+
+bool MpvPlayer::needsSeekFrame() const {
+    return m_renderer && m_hasPicture;
+}
+
+void MpvPlayer::seekRestarted() {
+    m_seekRestartSeen = true;
+    if (!needsSeekFrame()) {
+        finishSeeks();
+        return;
+    }
+    // mpv reports the restart once the sought frame is queued for display;
+    // the renderer may have taken it already, or may get it just after.
+    // A frame taken from now on is that frame; one taken between the seek
+    // and now may be it or an older one, so it counts only when no other
+    // follows within the grace period.
+    m_framesAtRestart = m_renderer->framesTaken();
+    m_seekGrace.start();
+}
+
+void MpvPlayer::onFrameTaken() {
+    if (!m_loaded || m_seekFinished == m_seekSerial || !m_seekRestartSeen)
+        return;
+    if (m_renderer->framesTaken() <= m_framesAtRestart)
+        return;
+    m_seekGrace.stop();
+    finishSeeks();
+    emitSeekFinished();
+}
+
+void MpvPlayer::onSeekGraceOver() {
+    if (!m_loaded || m_seekFinished == m_seekSerial || !m_seekRestartSeen)
+        return;
+    if (m_renderer && m_renderer->framesTaken() <= m_framesAtSeek)
+        return; // no frame yet: the next one taken is the sought one
+    finishSeeks();
+    emitSeekFinished();
+}
+
+void MpvPlayer::emitSeekFinished() {
+    if (m_pendingSignals & kSignalSeekFinished) {
+        m_pendingSignals &= ~kSignalSeekFinished;
+        emit seekFinished(m_seekFinished);
+    }
+}
+
+void MpvPlayer::finishSeeks() {
+    if (m_seekFinished == m_seekSerial)
+        return;
+    m_seekFinished = m_seekSerial;
+    m_pendingSignals |= kSignalSeekFinished;
 }
 
 void MpvPlayer::issueStop() {
@@ -410,12 +564,24 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
         break;
     case MPV_EVENT_START_FILE:
         m_startedEntryId = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        if (m_pending && m_pending->outcome == PendingLoad::Outcome::Waiting) {
+            m_pending->started.push_back(m_startedEntryId);
+            resolvePendingLoad();
+        }
         break;
     case MPV_EVENT_FILE_LOADED:
         // FILE_LOADED carries no entry id: it belongs to the last START_FILE.
         if (m_pending && m_pending->outcome == PendingLoad::Outcome::Waiting) {
-            m_pending->loadedEntryId = m_startedEntryId;
+            m_pending->loaded.push_back(m_startedEntryId);
             resolvePendingLoad();
+        }
+        break;
+    case MPV_EVENT_IDLE:
+        // Nothing left to start: a playlist none of whose entries played.
+        if (m_pending && m_pending->outcome == PendingLoad::Outcome::Waiting &&
+            m_pending->following) {
+            m_pending->outcome = PendingLoad::Outcome::Failed;
+            m_pending->failure = QStringLiteral("it is a playlist none of whose entries plays");
         }
         break;
     case MPV_EVENT_END_FILE:
@@ -430,9 +596,8 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
             m_timePos = m_seekTarget;
             if (!m_paused)
                 m_seekPending = false;
+            seekRestarted();
         }
-        if (m_loaded)
-            m_pendingSignals |= kSignalRestarted;
         break;
     case MPV_EVENT_QUEUE_OVERFLOW:
         qCWarning(lcMpv) << m_name << "mpv event queue overflowed; events were lost";
@@ -441,17 +606,23 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
         return;
     }
 
+    finishAsyncLoad();
+
     // Emitting last: a slot may call back into the player, even load().
     const unsigned signalsToEmit = std::exchange(m_pendingSignals, 0u);
+    const std::vector<std::uint64_t> syncs = std::exchange(m_syncsToEmit, {});
+    const SeekSerial seekSerial = m_seekFinished;
     if (signalsToEmit & kSignalFileLoaded)
-        emit fileLoaded();
+        emit loaded();
     if (signalsToEmit & kSignalSizeChanged)
         emit videoSizeChanged(m_videoSize);
-    if (signalsToEmit & kSignalRestarted)
-        emit playbackRestarted();
+    if (signalsToEmit & kSignalSeekFinished)
+        emit seekFinished(seekSerial);
     if (signalsToEmit & kSignalEndOfFile)
         emit endOfFile();
     notifyState();
+    for (std::uint64_t serial : syncs)
+        emit synced(serial);
 }
 
 void MpvPlayer::handlePropertyChange(const mpv_event& event) {
@@ -480,9 +651,11 @@ void MpvPlayer::handlePropertyChange(const mpv_event& event) {
         break;
     case MpvReply::EofReached:
         if (asFlag && m_loaded && !m_eof)
-            m_pendingSignals |= kSignalEndOfFile;
-        if (asFlag && m_seekReplies == 0)
+            reachEnd();
+        if (asFlag && m_seekReplies == 0) {
             m_seekPending = false;
+            finishSeeks();
+        }
         m_eof = asFlag;
         break;
     case MpvReply::Volume:
@@ -514,8 +687,9 @@ void MpvPlayer::takePauseState(bool paused) {
     // very end).
     if (paused && !m_paused && m_loaded && !m_eof && m_duration > 0 &&
         m_timePos >= m_duration - kEndTolerance) {
-        m_eof = true;
-        m_pendingSignals |= kSignalEndOfFile;
+        m_paused = true;
+        reachEnd();
+        return;
     }
     m_paused = paused;
 }
@@ -549,8 +723,10 @@ void MpvPlayer::handleReply(const mpv_event& event) {
         m_seekReplies = std::max(0, m_seekReplies - 1);
         if (event.error < 0) {
             qCWarning(lcMpv) << m_name << "seek failed:" << mpv_error_string(event.error);
-            if (m_seekReplies == 0)
+            if (m_seekReplies == 0) {
                 m_seekPending = false;
+                finishSeeks();
+            }
         }
         return;
     case MpvReply::SetPause:
@@ -568,10 +744,8 @@ void MpvPlayer::handleReply(const mpv_event& event) {
                 takePauseState(flag != 0);
         }
         return;
-    case MpvReply::SetVideoTrack:
-        if (event.error < 0)
-            qCWarning(lcMpv) << m_name
-                             << "cannot switch the picture on:" << mpv_error_string(event.error);
+    case MpvReply::Sync:
+        m_syncsToEmit.push_back(mpvReplySerial(event.reply_userdata));
         return;
     case MpvReply::Stop:
         if (event.error < 0)
@@ -585,7 +759,9 @@ void MpvPlayer::handleReply(const mpv_event& event) {
 void MpvPlayer::handleEndFile(const mpv_event& event) {
     const auto* end = static_cast<const mpv_event_end_file*>(event.data);
     if (m_pending && m_pending->outcome == PendingLoad::Outcome::Waiting) {
-        m_pending->ends.push_back({end->playlist_entry_id, endFileReason(*end)});
+        m_pending->ends.push_back({end->playlist_entry_id,
+                                   end->reason == MPV_END_FILE_REASON_REDIRECT,
+                                   end->reason == MPV_END_FILE_REASON_ERROR, endFileReason(*end)});
         resolvePendingLoad();
     }
     if (m_loaded && end->playlist_entry_id == m_entryId) {
@@ -603,6 +779,9 @@ QString MpvPlayer::fileName() const {
 }
 
 void MpvPlayer::play() {
+    // At the end there is nothing to run on to; a seek back comes first.
+    if (m_loaded && m_duration > 0 && currentTime() >= m_duration)
+        return;
     if (setPaused(false) && m_seekRestarted)
         m_seekPending = false;
 }
@@ -612,6 +791,13 @@ void MpvPlayer::stop() {
 }
 
 bool MpvPlayer::setPaused(bool paused) {
+    if (!writePause(paused))
+        return false;
+    notifyState();
+    return true;
+}
+
+bool MpvPlayer::writePause(bool paused) {
     mpv_handle* h = handle();
     if (!h || !m_loaded)
         return false;
@@ -625,8 +811,15 @@ bool MpvPlayer::setPaused(bool paused) {
     }
     ++m_pauseWrites;
     m_paused = paused;
-    notifyState();
     return true;
+}
+
+void MpvPlayer::reachEnd() {
+    m_eof = true;
+    m_pendingSignals |= kSignalEndOfFile;
+    // Held there paused, so that a seek back does not run on by itself.
+    if (!m_paused)
+        writePause(true);
 }
 
 void MpvPlayer::clear() {
@@ -661,10 +854,10 @@ MediaTime MpvPlayer::currentTime() const {
     return m_duration > 0 ? std::min(position, m_duration) : position;
 }
 
-void MpvPlayer::setCurrentTime(MediaTime t) {
+SeekSerial MpvPlayer::seek(MediaTime t) {
     mpv_handle* h = handle();
     if (!h || !m_loaded)
-        return;
+        return 0;
     t = std::max<MediaTime>(t, 0);
     if (m_duration > 0)
         t = std::min(t, m_duration);
@@ -678,17 +871,33 @@ void MpvPlayer::setCurrentTime(MediaTime t) {
     command.format = MPV_FORMAT_NODE_ARRAY;
     command.u.list = &list;
     const int err = mpv_command_node_async(h, mpvReplyId(MpvReply::Seek, m_loadSerial), &command);
+    const SeekSerial serial = ++m_seekSerial;
     if (err < 0) {
         qCWarning(lcMpv) << m_name << "cannot seek:" << mpv_error_string(err);
-        return;
+        // Still answered, from the event loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                if (m_seekFinished < serial && m_seekReplies == 0) {
+                    m_seekPending = false;
+                    m_seekFinished = m_seekSerial;
+                    emit seekFinished(m_seekFinished);
+                }
+            },
+            Qt::QueuedConnection);
+        return serial;
     }
     ++m_seekReplies;
+    m_seekRestartSeen = false;
+    m_seekGrace.stop();
+    m_framesAtSeek = m_renderer ? m_renderer->framesTaken() : 0;
     m_seekPending = true;
     m_seekRestarted = false;
     m_seekTarget = t;
     m_timePos = t;
     m_eof = false;
     notifyState();
+    return serial;
 }
 
 QSizeF MpvPlayer::videoSize() const {
@@ -715,6 +924,57 @@ void MpvPlayer::setVolume(float v) {
         m_mpvVolume = accepted;
     else
         qCWarning(lcMpv) << m_name << "cannot read the volume:" << mpv_error_string(err);
+}
+
+} // namespace velumo
+
+namespace velumo {
+
+QImage MpvPlayer::renderFrame(QSize size) {
+    if (size.isEmpty())
+        return QImage();
+    if (m_renderer && m_loaded && m_hasPicture) {
+        QImage image = m_renderer->renderImage(size);
+        if (!image.isNull())
+            return image;
+    }
+    QImage black(size, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return black;
+}
+
+std::uint64_t MpvPlayer::requestSync() {
+    const std::uint64_t serial = ++m_syncSerial;
+    mpv_handle* h = handle();
+    const char* args[] = {mpvnames::kCmdIgnore, nullptr};
+    if (h && mpv_command_async(h, mpvReplyId(MpvReply::Sync, serial), args) >= 0)
+        return serial;
+    // No core (not made yet): nothing can be outstanding.
+    QMetaObject::invokeMethod(
+        this, [this, serial] { emit synced(serial); }, Qt::QueuedConnection);
+    return serial;
+}
+
+QString MpvPlayer::audioOutput() const {
+    mpv_handle* h = handle();
+    char* name = h ? mpv_get_property_string(h, mpvnames::kPropCurrentAudioOutput) : nullptr;
+    const QString result = name ? QString::fromUtf8(name) : QString();
+    mpv_free(name);
+    return result;
+}
+
+bool MpvPlayer::muted() const {
+    int flag = 0;
+    mpv_handle* h = handle();
+    return h && mpv_get_property(h, mpvnames::kOptMute, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
+}
+
+bool MpvPlayer::audioTrackAllowed() const {
+    mpv_handle* h = handle();
+    char* value = h ? mpv_get_property_string(h, mpvnames::kPropAudioTrack) : nullptr;
+    const bool allowed = value && std::strcmp(value, mpvnames::kValueNo) != 0;
+    mpv_free(value);
+    return allowed;
 }
 
 } // namespace velumo

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "IMediaPlayer.h"
+#include "MpvRenderer.h"
 
-#include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,17 @@ struct mpv_event;
 namespace velumo {
 
 class MpvHandle;
-class MpvView;
+
+// How an MpvPlayer is set up.
+struct MpvPlayerConfig {
+    static constexpr std::chrono::milliseconds kDefaultLoadTimeout{10'000};
+
+    PlayerProfile profile = PlayerProfile::Main;
+    // OpenGL falls back to Software where it cannot be used.
+    MpvRenderer::Api renderApi = MpvRenderer::Api::OpenGL;
+    // load() waits at most this long; a loadAsync() fails after it.
+    std::chrono::milliseconds loadTimeout = kDefaultLoadTimeout;
+};
 
 // IMediaPlayer on its own mpv core. Created, used and destroyed on the GUI
 // thread. mpv reports through events: its wakeup callback only posts a
@@ -26,35 +37,41 @@ class MpvView;
 // observed properties; every read of the IMediaPlayer interface comes from
 // that cache and never waits for mpv.
 //
-// Pictures need a render context, which only a view (MpvView) can provide.
-// load() asks the player's view to have one before the file opens; when
-// there is none (no view, or a GL view that has not been shown yet), the file
-// opens without its picture, and the picture is switched on once the view
-// gets its render context.
-//
-// Signals are emitted synchronously, also from within load() while it waits.
-// A slot may call any member, but must not delete the player (deleteLater()
-// is fine).
-class MpvPlayer final : public QObject, public IMediaPlayer {
+// The player owns its core and the core's renderer (MpvRenderer), made
+// together: with the player for the Main profile, at the first load for the
+// others. Files open with their picture whether or not a view shows it; a
+// view (MpvView) registers as the renderer's frame sink to draw on screen,
+// and renderFrame() draws off screen.
+class MpvPlayer final : public IMediaPlayer {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kDefaultLoadTimeout{10'000};
+    using Config = MpvPlayerConfig;
 
-    // `name` identifies the player in log output. load() waits at most
-    // `loadTimeout` for the file to open.
-    explicit MpvPlayer(const QString& name,
-                       std::chrono::milliseconds loadTimeout = kDefaultLoadTimeout,
-                       QObject* parent = nullptr);
+    // `name` identifies the player in log output.
+    explicit MpvPlayer(const QString& name, Config config = {}, QObject* parent = nullptr);
     ~MpvPlayer() override;
 
     const QString& name() const { return m_name; }
-    // False if the mpv core could not be made; such a player never loads.
-    bool isValid() const;
-    // The view bound to this player, or null.
-    MpvView* view() const { return m_view; }
+    PlayerProfile profile() const { return m_config.profile; }
+    // False once making the mpv core has failed; such a player never loads.
+    bool isValid() const { return !m_coreFailed; }
+    // Whether the mpv core has been made (at construction or first load).
+    bool hasCore() const { return m_mpv != nullptr; }
+    // The renderer of the core; null until the core is made.
+    MpvRenderer* renderer() const { return m_renderer.get(); }
+    // The API views of this player draw with (the renderer's once it
+    // exists).
+    MpvRenderer::Api renderApi() const;
+
+    // The sink offered each new frame first (a view); null for none. Kept
+    // across the lazy start of the core. The sink must unset itself before
+    // it is destroyed.
+    void setFrameSink(MpvFrameSink* sink);
+    MpvFrameSink* frameSink() const { return m_sink; }
 
     bool load(const QString& path) override;
+    void loadAsync(const QString& path) override;
     QString fileName() const override;
 
     void play() override;
@@ -64,43 +81,38 @@ public:
     MediaState state() const override;
     MediaTime duration() const override;
     MediaTime currentTime() const override;
-    void setCurrentTime(MediaTime t) override;
+    SeekSerial seek(MediaTime t) override;
 
-    // Size of the file's picture, also while no view shows it. The size the
-    // container states is known when load() returns; once frames are decoded
-    // it becomes the display size (with the pixel aspect applied).
+    // Size of the file's picture. The size the container states is known
+    // when the load finishes; once frames are decoded it becomes the display
+    // size (with the pixel aspect applied).
     QSizeF videoSize() const override;
 
-    // A newly loaded file starts at volume 1.
     float volume() const override;
     void setVolume(float v) override;
 
-signals:
-    // A load() succeeded; emitted before load() returns.
-    void fileLoaded();
-    // The file played to its end; the player pauses there and currentTime()
-    // equals duration() until the next seek.
-    void endOfFile();
-    // Playback (re)started after a load or a seek: after a seek with a
-    // picture, once the sought frame has been rendered.
-    void playbackRestarted();
-    void stateChanged(velumo::MediaState state);
-    // videoSize() changed after load() returned (the display size became
-    // known).
-    void videoSizeChanged(QSizeF size);
+    QImage renderFrame(QSize size) override;
+    std::uint64_t requestSync() override;
+
+    // What the profile set up, asked of mpv synchronously (for diagnostics
+    // and tests; never from paint code): the audio output in use (empty for
+    // none), whether audio is muted, and whether an audio track may be
+    // chosen at all.
+    QString audioOutput() const;
+    bool muted() const;
+    bool audioTrackAllowed() const;
 
 private:
-    friend class MpvView;
-
     struct PendingLoad;
 
     mpv_handle* handle() const;
-    // Called by MpvView. attachView() returns false if another view is
-    // bound already.
-    bool attachView(MpvView* view);
-    void detachView(MpvView* view);
-    // The view made (true) or freed (false) its render context.
-    void renderContextChanged(bool available);
+    // Makes core and renderer unless made or failed before; false without a
+    // core.
+    bool ensureCore();
+    // Starts loading; false (logged, media dropped) when it could not start.
+    bool startLoad(const QString& path, bool async);
+    void finishFailedLoad(const QString& path, const QString& reason);
+    void finishAsyncLoad();
 
     static void onWakeup(void* context);
     void drainEvents();
@@ -108,21 +120,36 @@ private:
     void handlePropertyChange(const mpv_event& event);
     void handleReply(const mpv_event& event);
     void handleEndFile(const mpv_event& event);
-    // Takes mpv's pause flag as the truth; notices mpv's own pause at the end.
     void takePauseState(bool paused);
     void resolvePendingLoad();
     void commitLoad(std::int64_t entryId);
     void readTracks();
     void dropMedia();
-    // Sets mpv's pause flag; false without media or when mpv refused.
+    // Every seek issued so far has finished: report it once.
+    void finishSeeks();
+    // mpv restarted playback after the seeks: they finish once the renderer
+    // has the sought frame (with a picture).
+    bool needsSeekFrame() const;
+    void seekRestarted();
+    void onFrameTaken();
+    void onSeekGraceOver();
+    void emitSeekFinished();
+    // Sets mpv's pause flag (setPaused() also reports the state); false
+    // without media or when mpv refused.
     bool setPaused(bool paused);
+    bool writePause(bool paused);
+    // The end of the file was reached: reports it and holds the player
+    // there, paused.
+    void reachEnd();
     void issueStop();
     void notifyState();
 
     QString m_name;
-    std::chrono::milliseconds m_loadTimeout;
+    Config m_config;
     std::unique_ptr<MpvHandle> m_mpv;
-    MpvView* m_view = nullptr;
+    bool m_coreFailed = false;
+    std::unique_ptr<MpvRenderer> m_renderer;
+    MpvFrameSink* m_sink = nullptr;
     std::atomic<bool> m_wakeupPosted{false};
 
     std::uint64_t m_loadSerial = 0;
@@ -142,13 +169,22 @@ private:
     QSizeF m_videoSize{0, 0};
     std::int64_t m_displayWidth = 0;
     std::int64_t m_displayHeight = 0;
-    std::int64_t m_videoTrackId = 0;
+    bool m_hasPicture = false;
     // A seek holds the position at its target until mpv restarted playback
     // and the player is not paused.
     bool m_seekPending = false;
     bool m_seekRestarted = false;
     int m_seekReplies = 0;
     MediaTime m_seekTarget = 0;
+    SeekSerial m_seekSerial = 0;
+    SeekSerial m_seekFinished = 0;
+    bool m_seekRestartSeen = false;
+    std::uint64_t m_framesAtSeek = 0;
+    std::uint64_t m_framesAtRestart = 0;
+    QTimer m_seekGrace;
+
+    std::uint64_t m_syncSerial = 0;
+    std::vector<std::uint64_t> m_syncsToEmit;
 
     MediaState m_reportedState = MediaState::Unavailable;
     unsigned m_pendingSignals = 0;

@@ -31,6 +31,10 @@ inline constexpr const char* kOptOsdLevel = "osd-level";
 inline constexpr const char* kOptOsdBar = "osd-bar";
 inline constexpr const char* kOptStopOnInitFailure = "stop-playback-on-init-failure";
 inline constexpr const char* kOptAudioClientName = "audio-client-name";
+inline constexpr const char* kOptAudioTrack = "aid"; // "no": no audio stream at all
+inline constexpr const char* kOptMute = "mute";
+inline constexpr const char* kAudioOutputs = "pulse,alsa,null";
+inline constexpr const char* kAudioOutputNull = "null";
 
 // Properties (also usable as per-file options of loadfile where noted).
 inline constexpr const char* kPropTimePos = "time-pos";
@@ -42,6 +46,8 @@ inline constexpr const char* kPropVideoTrack = "vid"; // track id, "auto" or "no
 inline constexpr const char* kPropDisplayWidth = "dwidth";
 inline constexpr const char* kPropDisplayHeight = "dheight";
 inline constexpr const char* kPropTrackList = "track-list";
+inline constexpr const char* kPropCurrentAudioOutput = "current-ao"; // unavailable without one
+inline constexpr const char* kPropAudioTrack = "aid";
 
 // Keys of the track-list entries.
 inline constexpr const char* kTrackId = "id";
@@ -64,10 +70,13 @@ inline constexpr const char* kResultPlaylistEntryId = "playlist_entry_id";
 inline constexpr const char* kCmdSeek = "seek";
 inline constexpr const char* kSeekAbsoluteExact = "absolute+exact";
 inline constexpr const char* kCmdStop = "stop";
+// Does nothing; its reply comes after every event raised before it.
+inline constexpr const char* kCmdIgnore = "ignore";
 
 inline constexpr const char* kValueYes = "yes";
 inline constexpr const char* kValueNo = "no";
 inline constexpr const char* kValueAuto = "auto";
+inline constexpr const char* kValueAlways = "always";
 inline constexpr const char* kValueFullVolume = "100";
 
 // Level of the mpv log messages forwarded to the Qt log, and the prefix of
@@ -101,7 +110,7 @@ enum class MpvReply : std::uint64_t {
     Seek,
     Stop,
     SetPause,
-    SetVideoTrack,
+    Sync,
 };
 
 inline constexpr std::uint64_t mpvReplyId(MpvReply tag, std::uint64_t serial = 0) {

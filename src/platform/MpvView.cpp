@@ -2,354 +2,277 @@
 
 #include "MpvHandle.h"
 #include "MpvPlayer.h"
-#include "MpvProperties.h"
 
-#include <QGuiApplication>
+#include <QExposeEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWidget>
 #include <QWindow>
 
-#include <mpv/render.h>
-#include <mpv/render_gl.h>
-
-#include <cstdint>
+#include <functional>
 
 namespace velumo {
 
 namespace detail {
 
-// Hands its GL callbacks to the view; lets input through to the view.
-class MpvGlWidget final : public QOpenGLWidget {
+// The view's widget: paints the software picture (or black) and reports
+// paints and resizes.
+class MpvViewWidget final : public QWidget {
 public:
-    explicit MpvGlWidget(MpvView* view) : QOpenGLWidget(view), m_view(view) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
+    explicit MpvViewWidget(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    std::function<void(QWidget&)> onPaint;
+    std::function<void()> onResize;
 
 protected:
-    void initializeGL() override { m_view->glInitialized(); }
-    void paintGL() override { m_view->glPaint(); }
+    void paintEvent(QPaintEvent*) override {
+        if (onPaint)
+            onPaint(*this);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (onResize)
+            onResize();
+    }
+};
 
-private:
-    MpvView* m_view;
+// Native child window that mpv draws into with the renderer's OpenGL
+// context. Input passes through to the widgets beneath.
+class MpvVideoWindow final : public QWindow {
+public:
+    MpvVideoWindow() {
+        setSurfaceType(QWindow::OpenGLSurface);
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setSwapInterval(0);
+        setFormat(format);
+        setFlag(Qt::WindowTransparentForInput);
+    }
+    std::function<void()> onExpose;
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed() && onExpose)
+            onExpose();
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (isExposed() && onExpose)
+            onExpose();
+    }
 };
 
 } // namespace detail
 
-namespace {
-
-void* getProcAddress(void*, const char* name) {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context)
-        return nullptr;
-    return reinterpret_cast<void*>(context->getProcAddress(name));
-}
-
-} // namespace
-
-MpvView::MpvView(MpvPlayer& player, QWidget* parent, RenderApi api) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    if (player.attachView(this)) {
-        m_player = &player;
-        connect(&player, &MpvPlayer::stateChanged, this, [this](MediaState state) {
-            if (state == MediaState::Unavailable)
-                blank();
-        });
-    } else {
+MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvViewWidget(parent)) {
+    setParent(m_widget);
+    m_widget->onPaint = [this](QWidget& widget) { paint(widget); };
+    m_widget->onResize = [this] {
+        if (m_container)
+            m_container->setGeometry(m_widget->rect());
+        if (m_api == MpvRenderer::Api::Software)
+            requestRedraw();
+    };
+    m_player = &player;
+    if (player.frameSink()) {
         qCWarning(lcMpv) << player.name() << "has a view already; this one stays black";
+        return;
     }
+    m_bound = true;
+    player.setFrameSink(this);
+    connect(&player, &IMediaPlayer::stateChanged, this, [this](MediaState state) {
+        if (state == MediaState::Unavailable)
+            drawBlack();
+    });
+    connect(&player, &IMediaPlayer::loaded, this, [this] {
+        m_awaitedSeek = 0;
+        m_drawnSeek = 0;
+        m_seekDrawPending = false;
+    });
+    connect(&player, &IMediaPlayer::seekFinished, this, [this](SeekSerial serial) {
+        m_awaitedSeek = serial;
+        m_seekDrawPending = true;
+        requestRedraw();
+    });
+    connect(&player, &QObject::destroyed, this, [this] { detachPlayer(); });
 
-    if (api == RenderApi::Auto)
-        api = openGlUsable() ? RenderApi::OpenGL : RenderApi::Software;
-    m_api = api;
-    if (m_api == RenderApi::OpenGL) {
-        m_gl = new detail::MpvGlWidget(this);
-        m_gl->setGeometry(rect());
-    } else {
-        createRenderContext();
+    m_api = player.renderApi();
+    if (m_api == MpvRenderer::Api::OpenGL) {
+        m_window = new detail::MpvVideoWindow;
+        m_window->onExpose = [this] { redraw(); };
+        // The container owns the window.
+        m_container = QWidget::createWindowContainer(m_window, m_widget);
+        m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_container->setFocusPolicy(Qt::NoFocus);
+        m_container->setGeometry(m_widget->rect());
+        if (!player.renderer())
+            m_container->hide();
     }
 }
 
 MpvView::~MpvView() {
-    QObject::disconnect(m_glContextGone);
-    freeRenderContextInGl();
-    // Before QWidget's destructor, so the GL child cannot call back.
-    delete m_gl;
-    m_gl = nullptr;
-    if (m_player)
-        m_player->detachView(this);
+    if (m_bound && m_player)
+        m_player->setFrameSink(nullptr);
 }
 
-void MpvView::freeRenderContextInGl() {
-    if (!m_render)
-        return;
-    const bool gl = m_gl && m_gl->isValid();
-    if (gl)
-        m_gl->makeCurrent();
-    freeRenderContext();
-    if (gl)
-        m_gl->doneCurrent();
-}
-
-bool MpvView::openGlUsable() {
-    static const bool usable = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-            return false;
-        QOpenGLContext probe;
-        return probe.create();
-    }();
-    return usable;
-}
-
-bool MpvView::ensureRenderContext() {
-    if (m_render)
-        return true;
-    if (m_api == RenderApi::Software)
-        return createRenderContext();
-    if (!m_gl || !m_gl->isValid())
-        return false; // no GL context before the view is first shown
-    m_gl->makeCurrent();
-    const bool made = createRenderContext();
-    m_gl->doneCurrent();
-    return made;
-}
-
-void MpvView::releasePlayer() {
-    freeRenderContextInGl();
+void MpvView::detachPlayer() {
+    // The player's renderer is gone with it.
+    m_bound = false;
     m_player = nullptr;
-    blank();
+    drawBlack();
+}
+
+QWidget* MpvView::widget() {
+    return m_widget;
+}
+
+IMediaPlayer* MpvView::player() const {
+    return m_player.data();
+}
+
+MpvRenderer* MpvView::renderer() const {
+    return m_bound && m_player ? m_player->renderer() : nullptr;
 }
 
 bool MpvView::showsMedia() const {
-    return m_render && m_player && m_player->state() != MediaState::Unavailable;
+    return renderer() && m_player->state() != MediaState::Unavailable;
 }
 
-void MpvView::blank() {
-    m_image = QImage();
-    update();
-    if (m_gl)
-        m_gl->update();
+QSize MpvView::pixelSize() const {
+    const qreal ratio = m_widget->devicePixelRatioF();
+    return QSize(qRound(m_widget->width() * ratio), qRound(m_widget->height() * ratio))
+        .expandedTo(QSize(1, 1));
 }
 
-bool MpvView::createRenderContext() {
-    if (m_render)
+void MpvView::requestRedraw() {
+    if (m_redrawPosted)
+        return;
+    m_redrawPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_redrawPosted = false;
+            redraw();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvView::redraw() {
+    if (MpvRenderer* r = renderer(); r && showsMedia())
+        drawFrame(*r);
+    else
+        drawBlack();
+}
+
+void MpvView::useSoftware() {
+    // The renderer fell back to software: drop the native window.
+    delete m_container;
+    m_container = nullptr;
+    m_window = nullptr;
+    m_api = MpvRenderer::Api::Software;
+}
+
+bool MpvView::drawFrame(MpvRenderer& renderer) {
+    if (renderer.api() != m_api && renderer.api() == MpvRenderer::Api::Software)
+        useSoftware();
+    if (!showsMedia()) {
+        drawBlack();
+        return false;
+    }
+    if (m_api == MpvRenderer::Api::OpenGL) {
+        // Hidden while there was nothing to clear it with; its expose
+        // brings the next draw.
+        if (m_container->isHidden())
+            m_container->show();
+        if (!m_widget->isVisible() || !m_window->isExposed())
+            return false;
+        if (!renderer.renderToWindow(m_window, m_window->size() * m_window->devicePixelRatio()))
+            return false;
+        frameShown(renderer);
         return true;
-    mpv_handle* handle = m_player ? m_player->handle() : nullptr;
-    if (!handle)
+    }
+    if (!m_widget->isVisible())
         return false;
-
-    const bool gl = m_api == RenderApi::OpenGL;
-    char* apiType = const_cast<char*>(gl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW);
-    mpv_opengl_init_params glInit{&getProcAddress, nullptr};
-    // The list ends at the first empty entry.
-    mpv_render_param params[3] = {{MPV_RENDER_PARAM_API_TYPE, apiType}, {}, {}};
-    if (gl)
-        params[1] = {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit};
-    const int err = mpv_render_context_create(&m_render, handle, params);
-    if (err < 0) {
-        qCWarning(lcMpv) << m_player->name() << "cannot make an mpv render context (" << apiType
-                         << "):" << mpv_error_string(err);
-        m_render = nullptr;
-        return false;
-    }
-    m_renderFailureLogged = false;
-    mpv_render_context_set_update_callback(m_render, &MpvView::onRenderUpdate, this);
-    m_player->renderContextChanged(true);
-    return true;
-}
-
-void MpvView::freeRenderContext() {
-    if (!m_render)
-        return;
-    // Once this returns no update callback runs any more.
-    mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-    mpv_render_context_free(m_render);
-    m_render = nullptr;
-}
-
-void MpvView::glInitialized() {
-    QObject::disconnect(m_glContextGone);
-    m_glContextGone = connect(
-        m_gl->context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { onGlContextGone(); },
-        Qt::DirectConnection);
-    if (!m_player || !m_player->handle())
-        return;
-    if (!createRenderContext()) {
-        qCWarning(lcMpv) << m_player->name() << "falls back to software rendering";
-        QMetaObject::invokeMethod(
-            this, [this] { switchToSoftware(); }, Qt::QueuedConnection);
-    }
-}
-
-void MpvView::onGlContextGone() {
-    // The GL context is about to be replaced (new top-level window) or
-    // destroyed; the render context belongs to it.
-    if (!m_render)
-        return;
-    m_gl->makeCurrent();
-    freeRenderContext();
-    m_gl->doneCurrent();
-}
-
-void MpvView::switchToSoftware() {
-    if (m_api == RenderApi::Software)
-        return;
-    QObject::disconnect(m_glContextGone);
-    if (m_render && m_gl) {
-        m_gl->makeCurrent();
-        freeRenderContext();
-        m_gl->doneCurrent();
-    }
-    delete m_gl;
-    m_gl = nullptr;
-    m_api = RenderApi::Software;
-    createRenderContext();
-    update();
-}
-
-void MpvView::onRenderUpdate(void* context) {
-    // Runs on an mpv thread: only post.
-    auto* view = static_cast<MpvView*>(context);
-    if (!view->m_updatePosted.exchange(true))
-        QMetaObject::invokeMethod(
-            view, [view] { view->processRenderUpdate(); }, Qt::QueuedConnection);
-}
-
-void MpvView::processRenderUpdate() {
-    m_updatePosted = false;
-    if (!m_render)
-        return;
-    if (m_api == RenderApi::Software) {
-        // Frames still queued when the media was dropped are not shown.
-        if (!showsMedia())
-            mpv_render_context_update(m_render);
-        else if (renderSoftware())
-            update();
-        return;
-    }
-    if (!m_gl || !showsMedia())
-        return;
-    const QWindow* window = this->window()->windowHandle();
-    if (m_gl->isVisible() && window && window->isExposed()) {
-        m_gl->update();
-        return;
-    }
-    // Off screen paintGL does not run, but mpv waits for its frames to be
-    // taken: render into the widget's framebuffer directly.
-    m_gl->makeCurrent();
-    renderGl();
-    m_gl->doneCurrent();
-}
-
-void MpvView::glPaint() {
-    QOpenGLFunctions* gl = m_gl->context()->functions();
-    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    if (showsMedia())
-        renderGl();
-}
-
-void MpvView::renderGl() {
-    const std::uint64_t flags = mpv_render_context_update(m_render);
-    const qreal ratio = m_gl->devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(m_gl->defaultFramebufferObject()),
-                       qMax(1, qRound(m_gl->width() * ratio)),
-                       qMax(1, qRound(m_gl->height() * ratio)), 0};
-    int flipY = 1;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    const int err = mpv_render_context_render(m_render, params);
-    if (err < 0 && !m_renderFailureLogged) {
-        m_renderFailureLogged = true;
-        qCWarning(lcMpv) << "OpenGL rendering failed:" << mpv_error_string(err);
-    }
-    // Not emitted from within paintGL: a slot might grab the framebuffer.
-    if (err >= 0 && (flags & MPV_RENDER_UPDATE_FRAME))
-        QMetaObject::invokeMethod(this, &MpvView::frameDrawn, Qt::QueuedConnection);
-}
-
-bool MpvView::renderSoftware() {
-    // Whoever renders first takes mpv's new frame: a resize or a grab may
-    // come before the update callback's turn.
-    const bool newFrame = mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME;
     const QSize size = pixelSize();
     if (m_image.size() != size) {
         m_image = QImage(size, QImage::Format_RGBX8888);
         m_image.fill(Qt::black);
     }
-    m_image.setDevicePixelRatio(devicePixelRatioF());
-    int target[2] = {size.width(), size.height()};
-    std::size_t stride = static_cast<std::size_t>(m_image.bytesPerLine());
-    char* format = const_cast<char*>(mpvnames::kSoftwareRenderFormat);
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, target},    {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, m_image.bits()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    const int err = mpv_render_context_render(m_render, params);
-    if (err < 0) {
-        if (!m_renderFailureLogged)
-            qCWarning(lcMpv) << "software rendering failed:" << mpv_error_string(err);
-        m_renderFailureLogged = true;
+    m_image.setDevicePixelRatio(m_widget->devicePixelRatioF());
+    if (!renderer.renderInto(m_image))
         return false;
+    m_widget->update();
+    // Shown once painted; see paint().
+    if (renderer.framesTaken() != m_framesShown) {
+        m_framesShown = renderer.framesTaken();
+        emit frameDrawn();
     }
-    if (newFrame)
-        QMetaObject::invokeMethod(this, &MpvView::frameDrawn, Qt::QueuedConnection);
     return true;
 }
 
-QSize MpvView::pixelSize() const {
-    const qreal ratio = devicePixelRatioF();
-    return QSize(qRound(width() * ratio), qRound(height() * ratio)).expandedTo(QSize(1, 1));
-}
-
-QImage MpvView::blackPicture() const {
-    QImage image(pixelSize(), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    image.setDevicePixelRatio(devicePixelRatioF());
-    return image;
-}
-
-QImage MpvView::grabPicture() {
-    if (m_api == RenderApi::OpenGL) {
-        // A GL widget that was never shown would make an unshared context
-        // when grabbed; it shows nothing anyway.
-        if (m_gl && m_gl->isValid()) {
-            QImage image = m_gl->grabFramebuffer();
-            if (!image.isNull())
-                return image;
-        }
-        return blackPicture();
+void MpvView::frameShown(MpvRenderer& renderer) {
+    // A frame may have been taken by another render call (a grab) first;
+    // it is new here when drawn.
+    if (renderer.framesTaken() != m_framesShown) {
+        m_framesShown = renderer.framesTaken();
+        emit frameDrawn();
     }
-    if (!showsMedia())
-        return blackPicture();
-    if (m_image.size() != pixelSize())
-        renderSoftware();
-    // mpv leaves the padding byte undefined; the copy is opaque.
-    return m_image.isNull() ? blackPicture() : m_image.convertToFormat(QImage::Format_RGB32);
+    if (m_seekDrawPending) {
+        m_seekDrawPending = false;
+        m_drawnSeek = m_awaitedSeek;
+        emit seekFrameDrawn(m_drawnSeek);
+    }
 }
 
-void MpvView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (m_api == RenderApi::Software && !m_image.isNull())
-        painter.drawImage(rect(), m_image);
-    else
-        painter.fillRect(rect(), Qt::black);
+void MpvView::drawBlack() {
+    m_image = QImage();
+    m_widget->update();
+    if (!m_window)
+        return;
+    QOpenGLContext* gl = renderer() ? renderer()->glContext() : nullptr;
+    if (!gl) {
+        // No context to clear the native window with (the player's core
+        // is not made yet, or the player is gone): the widget's black
+        // shows instead.
+        m_container->hide();
+        return;
+    }
+    if (!m_window->isExposed() || !gl->makeCurrent(m_window))
+        return;
+    gl->functions()->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
+    gl->swapBuffers(m_window);
+    gl->doneCurrent();
 }
 
-void MpvView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (m_gl)
-        m_gl->setGeometry(rect());
-    if (m_api == RenderApi::Software && showsMedia() && renderSoftware())
-        update();
+void MpvView::paint(QWidget& widget) {
+    QPainter painter(&widget);
+    if (m_api == MpvRenderer::Api::Software && !m_image.isNull() && showsMedia()) {
+        painter.drawImage(widget.rect(), m_image);
+        if (m_seekDrawPending) {
+            m_seekDrawPending = false;
+            m_drawnSeek = m_awaitedSeek;
+            // Not from within the paint: a slot may grab the view.
+            QMetaObject::invokeMethod(
+                this, [this, serial = m_drawnSeek] { emit seekFrameDrawn(serial); },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    painter.fillRect(widget.rect(), Qt::black);
+}
+
+QImage MpvView::grab() {
+    QImage image;
+    if (showsMedia())
+        image = m_player->renderFrame(pixelSize());
+    if (image.isNull()) {
+        image = QImage(pixelSize(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+    }
+    image.setDevicePixelRatio(m_widget->devicePixelRatioF());
+    return image;
 }
 
 } // namespace velumo

@@ -2,31 +2,47 @@
 
 #include "IMediaBackend.h"
 #include "IMediaPlayer.h"
+#include "IMediaView.h"
 
+#include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 namespace velumo {
 
 // A media player that knows a fixed set of media by path. Loads of any
-// other path fail. Time moves only when a test says so.
+// other path fail. Time moves only when a test says so. Keeps the contract
+// of IMediaPlayer as MpvPlayer does: loads start stopped at 0 and volume 1,
+// seeks clamp to the media and are answered from the event loop, play() at
+// the end of the file stays stopped.
 class FakeMediaPlayer final : public IMediaPlayer {
+    Q_OBJECT
+
 public:
     struct Media {
         MediaTime duration = 0;
         QSizeF videoSize;
     };
 
+    explicit FakeMediaPlayer(PlayerProfile profile = PlayerProfile::Main, QObject* parent = nullptr)
+        : IMediaPlayer(parent), profile(profile) {}
+
     // Registers `path` as loadable media.
     void addMedia(const QString& path, MediaTime duration, QSizeF videoSize = {320, 240});
 
     // Moves the position as playing would; at or past the end the position
-    // is the duration exactly.
+    // is the duration exactly, the player stops and endOfFile() is emitted.
     void advance(MediaTime delta);
     void playToEnd();
 
+    // The colour of every pixel of the frame at `t` in renderFrame():
+    // differs for each tenth of a second within the first 25.6 seconds.
+    static QColor frameColour(MediaTime t);
+
     bool load(const QString& path) override;
+    void loadAsync(const QString& path) override;
     QString fileName() const override { return m_fileName; }
     void play() override;
     void stop() override;
@@ -34,15 +50,23 @@ public:
     MediaState state() const override { return m_state; }
     MediaTime duration() const override { return m_loaded ? m_media.duration : 0; }
     MediaTime currentTime() const override { return m_loaded ? m_position : 0; }
-    void setCurrentTime(MediaTime t) override;
-    QSizeF videoSize() const override { return m_loaded ? m_media.videoSize : QSizeF(); }
+    SeekSerial seek(MediaTime t) override;
+    QSizeF videoSize() const override { return m_loaded ? m_media.videoSize : QSizeF(0, 0); }
     float volume() const override { return m_loaded ? m_volume : 1.0f; }
     void setVolume(float v) override;
+    QImage renderFrame(QSize size) override;
+    std::uint64_t requestSync() override;
 
-    QStringList loads; // every path given to load(), in order
+    const PlayerProfile profile;
+    QStringList loads; // every path given to load() or loadAsync(), in order
     int seekCount = 0;
+    // While false, seeks are never answered (a stuck back end).
+    bool answersSeeks = true;
 
 private:
+    bool loadNow(const QString& path);
+    void setState(MediaState state);
+
     QHash<QString, Media> m_known;
     bool m_loaded = false;
     Media m_media;
@@ -50,13 +74,38 @@ private:
     MediaState m_state = MediaState::Unavailable;
     MediaTime m_position = 0;
     float m_volume = 1.0f;
+    std::uint64_t m_loadSerial = 0;
+    SeekSerial m_seekSerial = 0;
+    std::uint64_t m_syncSerial = 0;
 };
 
-// Backend handing out FakeMediaPlayers; views are plain widgets.
+// A view of a FakeMediaPlayer: a plain widget whose picture is the player's
+// renderFrame() at its size. After each seekFinished() it "draws" (while
+// shown and drawsFrames) and emits seekFrameDrawn() from the event loop.
+class FakeMediaView final : public IMediaView {
+    Q_OBJECT
+
+public:
+    FakeMediaView(IMediaPlayer& player, QWidget* parent);
+
+    QWidget* widget() override { return m_widget; }
+    QImage grab() override;
+    IMediaPlayer* player() const override { return m_player.data(); }
+    SeekSerial lastDrawnSeek() const override { return m_drawnSeek; }
+
+    bool drawsFrames = true;
+
+private:
+    QWidget* m_widget;
+    QPointer<IMediaPlayer> m_player;
+    SeekSerial m_drawnSeek = 0;
+};
+
+// Backend handing out FakeMediaPlayers and FakeMediaViews.
 class FakeMediaBackend final : public IMediaBackend {
 public:
-    std::unique_ptr<IMediaPlayer> createPlayer(const QString& name) override;
-    QWidget* createView(IMediaPlayer& player, QWidget* parent) override;
+    std::unique_ptr<IMediaPlayer> createPlayer(const QString& name, PlayerProfile profile) override;
+    IMediaView* createView(IMediaPlayer& player, QWidget* parent) override;
 
     // The players made so far, by name; owned by whoever asked for them.
     QHash<QString, FakeMediaPlayer*> players;

@@ -62,3 +62,29 @@ if [ ! -s "$out/notmedia.mp4" ]; then
     printf 'This is a plain text file, not a movie.\n' >"$tmp"
     mv -f "$tmp" "$out/notmedia.mp4"
 fi
+
+# A white bar steps 12 pixels to the right each frame over a background
+# whose colour turns slowly: every frame differs visibly from its
+# neighbours, and no two frames of the clip are alike.
+bar='between(X,mod(N*12,296),mod(N*12,296)+23)'
+# shellcheck disable=SC2086
+make moving.mp4 \
+    -f lavfi -i "color=c=black:s=320x240:r=25:d=8,format=gbrp,geq=r='if($bar,255,128+100*sin(2*PI*T/8))':g='if($bar,255,128+100*cos(2*PI*T/8))':b='if($bar,255,40)'" \
+    $video -an -t 8 -f mp4
+
+# The frames of moving.mp4 that the tests compare pictures with, as ffmpeg
+# extracts them at a time 2 ms before the frame's start (both ffmpeg and an
+# exact seek show the first frame at or after the time): moving-<frame>.png.
+for n in 29 30 31 76 77 78 159 160 161; do
+    if [ ! -s "$out/moving-$n.png" ]; then
+        tmp="$out/.tmp.$$.moving-$n.png"
+        t=$(awk -v n="$n" 'BEGIN { printf "%.3f", n / 25 - 0.002 }')
+        if ! ffmpeg -nostdin -hide_banner -loglevel error -y -ss "$t" -i "$out/moving.mp4" \
+            -frames:v 1 -f image2 -c:v png "$tmp"; then
+            rm -f "$tmp"
+            echo "make_media: failed to extract frame $n of moving.mp4" >&2
+            exit 1
+        fi
+        mv -f "$tmp" "$out/moving-$n.png"
+    fi
+done

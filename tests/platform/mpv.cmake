@@ -13,3 +13,22 @@ velumo_test(tst_mpvview_offscreen
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvview.cpp
     LIBS velumo_platform
     MEDIA TIMEOUT 180)
+# Seek, frame, picture: real libmpv on the X display (OpenGL).
+velumo_test(tst_framegrabber
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framegrabber.cpp
+    LIBS velumo_platform
+    DISPLAY MEDIA TIMEOUT 180)
+# The same on Qt's offscreen platform (software rendering).
+velumo_test(tst_framegrabber_offscreen
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framegrabber.cpp
+    LIBS velumo_platform
+    MEDIA TIMEOUT 180)
+# One table of player contract cases against the fake and real libmpv.
+velumo_test(tst_playercontract
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_playercontract.cpp
+    LIBS velumo_platform
+    MEDIA TIMEOUT 180)
+# FrameGrabber's steps and limits against the fakes (headless).
+velumo_test(tst_framegrabber_steps
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framegrabber_steps.cpp
+    LIBS velumo_platform)

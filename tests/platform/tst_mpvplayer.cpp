@@ -1,5 +1,6 @@
 // MpvPlayer against real libmpv and the generated test media. The players
-// here have no view, so files open without their picture.
+// here have no view: their renderer takes the frames off screen (software,
+// as this test runs without a GUI application).
 
 #include "MpvPlayer.h"
 
@@ -9,13 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <clocale>
 #include <sys/stat.h>
 
 using namespace velumo;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(velumo::MediaState)
+Q_DECLARE_METATYPE(velumo::PlayerProfile)
 
 namespace {
 
@@ -30,9 +32,16 @@ MediaTime seconds(double s) {
 // One frame of the 25 fps clips.
 constexpr MediaTime kFrame = kUnitsPerSecond / 25;
 
-// Lets queued mpv events arrive, so stale ones get their chance to do harm.
-void settle() {
-    QTest::qWait(300);
+// Waits until every event mpv raised so far has been handled, so stale ones
+// get their chance to do harm.
+void settle(IMediaPlayer& player) {
+    QSignalSpy synced(&player, &IMediaPlayer::synced);
+    const std::uint64_t serial = player.requestSync();
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(synced.cbegin(), synced.cend(),
+                                         [serial](const QList<QVariant>& args) {
+                                             return args.at(0).value<std::uint64_t>() == serial;
+                                         }),
+                             5000);
 }
 
 } // namespace
@@ -57,6 +66,14 @@ private slots:
     void reloadStartsAgainAtZero();
     void seekReportsTarget_data();
     void seekReportsTarget();
+    void seekOfDroppedMediaIsNotAnswered();
+    void loadAsync_data();
+    void loadAsync();
+    void loadAsyncSuperseded();
+    void playlistFile_data();
+    void playlistFile();
+    void profiles_data();
+    void profiles();
     void playToEnd();
     void seekPastEnd();
     void clearDropsMedia();
@@ -125,14 +142,14 @@ void TestMpvPlayer::load() {
     QFETCH(QSizeF, size);
 
     MpvPlayer player(QStringLiteral("load"));
-    QSignalSpy loaded(&player, &MpvPlayer::fileLoaded);
+    QSignalSpy loaded(&player, &IMediaPlayer::loaded);
     QCOMPARE(player.load(path), ok);
     QCOMPARE(loaded.count(), ok ? 1 : 0);
 
     if (!ok) {
         verifyEmpty(player);
         // A folder is a playlist to mpv: nothing of it may start later.
-        settle();
+        settle(player);
         verifyEmpty(player);
         QCOMPARE(loaded.count(), 0);
         return;
@@ -146,7 +163,7 @@ void TestMpvPlayer::load() {
     QCOMPARE(player.videoSize(), size);
     QCOMPARE(player.volume(), 1.0f);
 
-    settle();
+    settle(player);
     QCOMPARE(player.state(), MediaState::Stopped);
     QCOMPARE(player.currentTime(), MediaTime(0));
 }
@@ -167,10 +184,10 @@ void TestMpvPlayer::failedLoadDropsEarlierMedia() {
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.2), 5000);
 
-    QSignalSpy loaded(&player, &MpvPlayer::fileLoaded);
+    QSignalSpy loaded(&player, &IMediaPlayer::loaded);
     QVERIFY(!player.load(bad));
     verifyEmpty(player);
-    settle();
+    settle(player);
     verifyEmpty(player);
     QCOMPARE(loaded.count(), 0);
 }
@@ -184,7 +201,7 @@ void TestMpvPlayer::switchingFilesKeepsTheNewOne() {
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.2), 5000);
 
     QVERIFY(player.load(media("tone.mp3")));
-    settle();
+    settle(player);
     QCOMPARE(player.fileName(), media("tone.mp3"));
     QCOMPARE(player.state(), MediaState::Stopped);
     QCOMPARE(player.videoSize(), QSizeF(0, 0));
@@ -198,14 +215,14 @@ void TestMpvPlayer::loadTimesOut() {
     const QString fifo = m_temp.filePath(QStringLiteral("stuck.mp4"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
-    MpvPlayer player(QStringLiteral("timeout"), 500ms);
+    MpvPlayer player(QStringLiteral("timeout"), {.loadTimeout = 500ms});
     QVERIFY(player.load(media("clip.mp4")));
-    QSignalSpy loaded(&player, &MpvPlayer::fileLoaded);
+    QSignalSpy loaded(&player, &IMediaPlayer::loaded);
     QVERIFY(!player.load(fifo));
     verifyEmpty(player);
 
     // The late end of the timed-out load must not disturb the player.
-    settle();
+    settle(player);
     verifyEmpty(player);
     QCOMPARE(loaded.count(), 0);
 
@@ -233,7 +250,7 @@ void TestMpvPlayer::volume() {
     QCOMPARE(player.volume(), 1.0f);
     player.setVolume(set);
     QCOMPARE(player.volume(), expected);
-    settle();
+    settle(player);
     QCOMPARE(player.volume(), expected);
 
     // Volume belongs to the media: gone with it, fresh for the next one.
@@ -247,7 +264,7 @@ void TestMpvPlayer::volume() {
 
 void TestMpvPlayer::playAndStop() {
     MpvPlayer player(QStringLiteral("play"));
-    QSignalSpy states(&player, &MpvPlayer::stateChanged);
+    QSignalSpy states(&player, &IMediaPlayer::stateChanged);
     QVERIFY(player.load(media("clip.mp4")));
     QCOMPARE(player.state(), MediaState::Stopped);
 
@@ -259,11 +276,11 @@ void TestMpvPlayer::playAndStop() {
 
     player.stop();
     QCOMPARE(player.state(), MediaState::Stopped);
-    settle();
+    settle(player);
     QCOMPARE(player.state(), MediaState::Stopped);
     const MediaTime stoppedAt = player.currentTime();
     QVERIFY(stoppedAt > seconds(0.3));
-    settle();
+    settle(player);
     QCOMPARE(player.currentTime(), stoppedAt);
 
     QList<MediaState> seen;
@@ -282,7 +299,7 @@ void TestMpvPlayer::reloadStartsAgainAtZero() {
     QVERIFY(player.load(media("clip.mp4")));
     QCOMPARE(player.currentTime(), MediaTime(0));
     QCOMPARE(player.state(), MediaState::Stopped);
-    settle();
+    settle(player);
     QCOMPARE(player.currentTime(), MediaTime(0));
     QCOMPARE(player.state(), MediaState::Stopped);
 }
@@ -302,54 +319,225 @@ void TestMpvPlayer::seekReportsTarget() {
     QFETCH(bool, playing);
 
     MpvPlayer player(QStringLiteral("seek"));
-    QSignalSpy restarted(&player, &MpvPlayer::playbackRestarted);
+    QSignalSpy finished(&player, &IMediaPlayer::seekFinished);
     QVERIFY(player.load(media("clip.mp4")));
-    // The start of playback after loading comes first.
-    QVERIFY(restarted.count() > 0 || restarted.wait(5000));
-    restarted.clear();
     if (playing)
         player.play();
 
+    SeekSerial last = 0;
     for (double target : targets) {
-        player.setCurrentTime(seconds(target));
+        const SeekSerial serial = player.seek(seconds(target));
+        QVERIFY(serial > last);
+        last = serial;
         QCOMPARE(player.currentTime(), seconds(target));
     }
-    const MediaTime last = seconds(targets.last());
-    QVERIFY(restarted.wait(5000));
+    // The last seek is answered; no answer names a seek never made, and
+    // answers only grow.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !finished.isEmpty() && finished.last().at(0).value<SeekSerial>() == last, 5000);
+    SeekSerial previous = 0;
+    for (const QList<QVariant>& args : std::as_const(finished)) {
+        const auto serial = args.at(0).value<SeekSerial>();
+        QVERIFY(serial > previous && serial <= last);
+        previous = serial;
+    }
     if (playing) {
-        QVERIFY(player.currentTime() >= last - kFrame);
+        QVERIFY(player.currentTime() >= seconds(targets.last()) - kFrame);
         QCOMPARE(player.state(), MediaState::Playing);
         // From the target on the position follows playback again.
-        QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > last + seconds(0.2) &&
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(targets.last()) + seconds(0.2) &&
                                      player.currentTime() < player.duration(),
                                  5000);
     } else {
-        settle();
-        QVERIFY2(qAbs(player.currentTime() - last) <= kFrame,
+        settle(player);
+        QVERIFY2(qAbs(player.currentTime() - seconds(targets.last())) <= kFrame,
                  qPrintable(QString::number(player.currentTime())));
         QCOMPARE(player.state(), MediaState::Stopped);
     }
+    // Without media nothing is sought.
+    player.clear();
+    QCOMPARE(player.seek(seconds(1)), SeekSerial(0));
+}
+
+void TestMpvPlayer::seekOfDroppedMediaIsNotAnswered() {
+    MpvPlayer player(QStringLiteral("seek dropped"));
+    QVERIFY(player.load(media("clip.mp4")));
+    QSignalSpy finished(&player, &IMediaPlayer::seekFinished);
+    player.seek(seconds(2));
+    QVERIFY(player.load(media("short.mp4")));
+    settle(player);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(player.currentTime(), MediaTime(0));
+}
+
+void TestMpvPlayer::loadAsync_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("video") << media("clip.mp4") << true;
+    QTest::newRow("audio only") << media("tone.mp3") << true;
+    QTest::newRow("not media") << media("notmedia.mp4") << false;
+    QTest::newRow("missing") << media("no-such-file.mp4") << false;
+    QTest::newRow("folder") << QStringLiteral(VELUMO_TEST_MEDIA_DIR) << false;
+    QTest::newRow("empty path") << QString() << false;
+}
+
+void TestMpvPlayer::loadAsync() {
+    QFETCH(QString, path);
+    QFETCH(bool, ok);
+
+    MpvPlayer player(QStringLiteral("async"), {.profile = PlayerProfile::Preview});
+    QSignalSpy loaded(&player, &IMediaPlayer::loaded);
+    QSignalSpy failed(&player, &IMediaPlayer::loadFailed);
+    player.loadAsync(path);
+    // Nothing is reported from within the call, and nothing is held yet.
+    QCOMPARE(loaded.count() + failed.count(), 0);
+    QCOMPARE(player.state(), MediaState::Unavailable);
+
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() + failed.count() > 0, 10000);
+    settle(player);
+    QCOMPARE(loaded.count(), ok ? 1 : 0);
+    QCOMPARE(failed.count(), ok ? 0 : 1);
+    if (!ok) {
+        QCOMPARE(failed.at(0).at(0).toString(), path);
+        verifyEmpty(player);
+        return;
+    }
+    QCOMPARE(player.fileName(), path);
+    QCOMPARE(player.state(), MediaState::Stopped);
+    QVERIFY(player.duration() > seconds(1.9));
+}
+
+void TestMpvPlayer::loadAsyncSuperseded() {
+    MpvPlayer player(QStringLiteral("async superseded"), {.profile = PlayerProfile::Preview});
+    QSignalSpy loaded(&player, &IMediaPlayer::loaded);
+    QSignalSpy failed(&player, &IMediaPlayer::loadFailed);
+    player.loadAsync(media("clip.mp4"));
+    player.loadAsync(media("notmedia.mp4"));
+    player.loadAsync(media("short.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 10000);
+    settle(player);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(player.fileName(), media("short.mp4"));
+
+    // A blocking load supersedes a running asynchronous one.
+    player.loadAsync(media("tone.mp3"));
+    QVERIFY(player.load(media("clip.mp4")));
+    settle(player);
+    QCOMPARE(player.fileName(), media("clip.mp4"));
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestMpvPlayer::playlistFile_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("plays");
+    QTest::newRow("one clip") << QStringList{media("clip.mp4")} << media("clip.mp4");
+    QTest::newRow("first entries do not play")
+        << QStringList{media("no-such-file.mp4"), media("notmedia.mp4"), media("short.mp4"),
+                       media("clip.mp4")}
+        << media("short.mp4");
+    QTest::newRow("nothing plays")
+        << QStringList{media("no-such-file.mp4"), media("notmedia.mp4")} << QString();
+    QTest::newRow("empty") << QStringList{} << QString();
+}
+
+void TestMpvPlayer::playlistFile() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, plays);
+
+    const QString list =
+        m_temp.filePath(QStringLiteral("list %1.m3u8").arg(QTest::currentDataTag()));
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#EXTM3U\n");
+        for (const QString& entry : std::as_const(entries))
+            file.write(QFile::encodeName(entry) + "\n");
+    }
+
+    MpvPlayer player(QStringLiteral("playlist"), {.loadTimeout = 5000ms});
+    QSignalSpy loaded(&player, &IMediaPlayer::loaded);
+    const bool ok = !plays.isEmpty();
+    QCOMPARE(player.load(list), ok);
+    QCOMPARE(loaded.count(), ok ? 1 : 0);
+    if (!ok) {
+        verifyEmpty(player);
+        settle(player);
+        verifyEmpty(player);
+        return;
+    }
+    QCOMPARE(player.fileName(), list);
+    const MediaTime expected = seconds(plays == media("short.mp4") ? 1.0 : 3.0);
+    QVERIFY2(qAbs(player.duration() - expected) <= seconds(0.05),
+             qPrintable(QString::number(player.duration())));
+    QCOMPARE(player.videoSize(), QSizeF(320, 240));
+
+    // It plays to its end and stays there; later entries do not start.
+    QSignalSpy ended(&player, &IMediaPlayer::endOfFile);
+    player.seek(player.duration() - seconds(0.3));
+    player.play();
+    QVERIFY(ended.wait(10000));
+    settle(player);
+    QCOMPARE(player.fileName(), list);
+    QCOMPARE(player.currentTime(), player.duration());
+    QCOMPARE(loaded.count(), 1);
+}
+
+void TestMpvPlayer::profiles_data() {
+    QTest::addColumn<PlayerProfile>("profile");
+    QTest::addColumn<bool>("coreAtOnce");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("main") << PlayerProfile::Main << true << false << true;
+    QTest::newRow("preview") << PlayerProfile::Preview << false << true << true;
+    QTest::newRow("view window") << PlayerProfile::ViewWindow << false << true << true;
+    QTest::newRow("snapshot") << PlayerProfile::Snapshot << false << false << false;
+}
+
+void TestMpvPlayer::profiles() {
+    QFETCH(PlayerProfile, profile);
+    QFETCH(bool, coreAtOnce);
+    QFETCH(bool, muted);
+    QFETCH(bool, audio);
+
+    MpvPlayer player(QStringLiteral("profile"), {.profile = profile});
+    QCOMPARE(player.hasCore(), coreAtOnce);
+    verifyEmpty(player);
+    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(player.hasCore());
+    QVERIFY(player.isValid());
+    QCOMPARE(player.muted(), muted);
+    QCOMPARE(player.audioTrackAllowed(), audio);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.3), 5000);
+    // Some output (the null one at least) plays the sound; none is opened
+    // without an audio stream.
+    QCOMPARE(!player.audioOutput().isEmpty(), audio);
+    // The volume still works for muted players.
+    player.setVolume(0.5f);
+    QCOMPARE(player.volume(), 0.5f);
 }
 
 void TestMpvPlayer::playToEnd() {
     MpvPlayer player(QStringLiteral("end"));
     QVERIFY(player.load(media("short.mp4")));
-    QSignalSpy ended(&player, &MpvPlayer::endOfFile);
+    QSignalSpy ended(&player, &IMediaPlayer::endOfFile);
     player.play();
     QVERIFY(ended.wait(10000));
     QCOMPARE(player.currentTime(), player.duration());
     QVERIFY(player.duration() > 0);
     QVERIFY(player.state() != MediaState::Playing);
 
-    settle();
+    settle(player);
     QCOMPARE(player.currentTime(), player.duration());
     QCOMPARE(player.state(), MediaState::Stopped);
     QCOMPARE(ended.count(), 1);
 
     // At the end, play() cannot run on; a seek back makes it play again.
     player.play();
-    settle();
-    QVERIFY(player.state() != MediaState::Playing);
+    QCOMPARE(player.state(), MediaState::Stopped);
+    settle(player);
+    QCOMPARE(player.state(), MediaState::Stopped);
     QCOMPARE(player.currentTime(), player.duration());
 
     player.setCurrentTime(0);
@@ -364,17 +552,18 @@ void TestMpvPlayer::playToEnd() {
 void TestMpvPlayer::seekPastEnd() {
     MpvPlayer player(QStringLiteral("past end"));
     QVERIFY(player.load(media("short.mp4")));
-    QSignalSpy ended(&player, &MpvPlayer::endOfFile);
     player.setCurrentTime(player.duration() + seconds(5));
     QCOMPARE(player.currentTime(), player.duration());
-    settle();
+    settle(player);
     QCOMPARE(player.currentTime(), player.duration());
     QCOMPARE(player.state(), MediaState::Stopped);
 
+    // Nothing to run on to.
     player.play();
-    QVERIFY(ended.count() == 1 || ended.wait(5000));
+    QCOMPARE(player.state(), MediaState::Stopped);
+    settle(player);
     QCOMPARE(player.currentTime(), player.duration());
-    QVERIFY(player.state() != MediaState::Playing);
+    QCOMPARE(player.state(), MediaState::Stopped);
 }
 
 void TestMpvPlayer::clearDropsMedia() {
@@ -383,12 +572,12 @@ void TestMpvPlayer::clearDropsMedia() {
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.2), 5000);
 
-    QSignalSpy states(&player, &MpvPlayer::stateChanged);
+    QSignalSpy states(&player, &IMediaPlayer::stateChanged);
     player.clear();
     verifyEmpty(player);
     QCOMPARE(states.count(), 1);
     QCOMPARE(states.at(0).at(0).value<MediaState>(), MediaState::Unavailable);
-    settle();
+    settle(player);
     verifyEmpty(player);
 
     QVERIFY(player.load(media("short.mp4")));

@@ -1,6 +1,6 @@
-// MpvView (and MpvBackend) against real libmpv and the generated media.
-// Built twice: on the X display (OpenGL and software rendering) and on Qt's
-// offscreen platform (software rendering only; OpenGL cases skip).
+// MpvView, MpvRenderer and MpvBackend against real libmpv and the generated
+// media. Built twice: on the X display (OpenGL and software rendering) and
+// on Qt's offscreen platform (software rendering only; OpenGL cases skip).
 
 #include "FakeMediaPlayer.h"
 #include "MpvBackend.h"
@@ -15,9 +15,9 @@
 #include <memory>
 
 using namespace velumo;
-using RenderApi = MpvView::RenderApi;
+using Api = MpvRenderer::Api;
 
-Q_DECLARE_METATYPE(velumo::MpvView::RenderApi)
+Q_DECLARE_METATYPE(velumo::MpvRenderer::Api)
 
 namespace {
 
@@ -36,8 +36,8 @@ QColor pixelAt(const QImage& image, double fx, double fy) {
     return image.pixelColor(x, y);
 }
 
-QColor centreOf(MpvView& view) {
-    return pixelAt(view.grabPicture(), 0.5, 0.5);
+QColor centreOf(IMediaView& view) {
+    return pixelAt(view.grab(), 0.5, 0.5);
 }
 
 bool isRed(const QColor& c) {
@@ -53,18 +53,52 @@ bool near(const QColor& a, const QColor& b, int tolerance) {
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-bool unavailable(RenderApi api) {
-    return api == RenderApi::OpenGL && !MpvView::openGlUsable();
+bool unavailable(Api api) {
+    return api == Api::OpenGL && !MpvRenderer::openGlUsable();
 }
 
-void addApiRows(const char* suffix = "") {
-    QTest::newRow(qPrintable(QStringLiteral("opengl%1").arg(suffix))) << RenderApi::OpenGL;
-    QTest::newRow(qPrintable(QStringLiteral("software%1").arg(suffix))) << RenderApi::Software;
+void addApiRows() {
+    QTest::newRow("opengl") << Api::OpenGL;
+    QTest::newRow("software") << Api::Software;
 }
 
 bool showAndExpose(QWidget& widget) {
     widget.show();
     return QTest::qWaitForWindowExposed(&widget);
+}
+
+MpvPlayer::Config configFor(Api api, PlayerProfile profile = PlayerProfile::Main) {
+    MpvPlayer::Config config;
+    config.renderApi = api;
+    config.profile = profile;
+    return config;
+}
+
+// testsrc: colour bars, crossed low by a rainbow band; the first frame is
+// shown paused. An upside-down picture has the band high.
+bool showsTestCard(const QImage& picture) {
+    const QColor bar = pixelAt(picture, 0.56, 0.25);
+    const QColor band = pixelAt(picture, 0.5, 0.8);
+    return bar.red() > 200 && bar.green() > 200 && bar.blue() < 80 && band.red() < 100 &&
+           band.green() > 200;
+}
+
+// Share of sample points, away from edges, where two pictures agree (the
+// renderers scale chroma differently).
+double agreement(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 0.0;
+    int samples = 0;
+    int matching = 0;
+    for (double fy : {0.1, 0.3, 0.5, 0.65, 0.8, 0.95}) {
+        for (int column = 0; column < 8; ++column) {
+            ++samples;
+            const double fx = (column + 0.5) / 8.0;
+            if (near(pixelAt(a, fx, fy), pixelAt(b, fx, fy), 64))
+                ++matching;
+        }
+    }
+    return double(matching) / samples;
 }
 
 } // namespace
@@ -75,12 +109,16 @@ class TestMpvView : public QObject {
 private slots:
     void initTestCase();
 
-    void autoPicksThePlatformsApi();
+    void apiFollowsThePlatform();
     void blackWithoutMedia_data();
     void blackWithoutMedia();
     void showsPicture_data();
     void showsPicture();
     void pictureMatchesAcrossApis();
+    void hiddenPlayerRendersFrame_data();
+    void hiddenPlayerRendersFrame();
+    void seekFrameDrawn_data();
+    void seekFrameDrawn();
     void survivesMoveToAnotherWindow_data();
     void survivesMoveToAnotherWindow();
     void destroyOrder_data();
@@ -90,87 +128,89 @@ private slots:
 
 void TestMpvView::initTestCase() {
     std::setlocale(LC_NUMERIC, "C");
-    qRegisterMetaType<RenderApi>();
+    qRegisterMetaType<Api>();
 }
 
-void TestMpvView::autoPicksThePlatformsApi() {
+void TestMpvView::apiFollowsThePlatform() {
     MpvPlayer player(QStringLiteral("auto"));
-    MpvView view(player);
-    QVERIFY(view.renderApi() != RenderApi::Auto);
-    QCOMPARE(view.renderApi(), MpvView::openGlUsable() ? RenderApi::OpenGL : RenderApi::Software);
+    auto* view = new MpvView(player);
+    std::unique_ptr<QWidget> widget(view->widget());
+    QCOMPARE(view->renderApi(), MpvRenderer::openGlUsable() ? Api::OpenGL : Api::Software);
+    QVERIFY(player.renderer());
+    QCOMPARE(player.renderer()->api(), view->renderApi());
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen"))
-        QCOMPARE(view.renderApi(), RenderApi::Software);
+        QCOMPARE(view->renderApi(), Api::Software);
     if (platform == QLatin1String("xcb"))
-        QVERIFY(MpvView::openGlUsable());
-    QCOMPARE(view.player(), &player);
-    QCOMPARE(player.view(), &view);
+        QVERIFY(MpvRenderer::openGlUsable());
+    QCOMPARE(view->player(), &player);
+    QVERIFY(player.frameSink());
 }
 
 void TestMpvView::blackWithoutMedia_data() {
-    QTest::addColumn<RenderApi>("api");
+    QTest::addColumn<Api>("api");
     addApiRows();
 }
 
 void TestMpvView::blackWithoutMedia() {
-    QFETCH(RenderApi, api);
+    QFETCH(Api, api);
     if (unavailable(api))
         QSKIP("no OpenGL on this platform");
 
-    MpvPlayer player(QStringLiteral("black"));
-    MpvView view(player, nullptr, api);
-    view.resize(kViewSize);
-    // Never shown: nothing to draw with yet, still a black picture.
-    QImage picture = view.grabPicture();
-    QCOMPARE(picture.size(), kViewSize * view.devicePixelRatioF());
+    MpvPlayer player(QStringLiteral("black"), configFor(api));
+    auto* view = new MpvView(player);
+    std::unique_ptr<QWidget> widget(view->widget());
+    widget->resize(kViewSize);
+    QImage picture = view->grab();
+    QCOMPARE(picture.size(), kViewSize * widget->devicePixelRatioF());
     QVERIFY(isBlack(pixelAt(picture, 0.5, 0.5)));
+    QVERIFY(isBlack(pixelAt(player.renderFrame(QSize(50, 40)), 0.5, 0.5)));
 
-    QVERIFY(showAndExpose(view));
-    QTest::qWait(100);
-    picture = view.grabPicture();
-    QCOMPARE(picture.size(), kViewSize * view.devicePixelRatioF());
+    QVERIFY(showAndExpose(*widget));
+    picture = view->grab();
+    QCOMPARE(picture.size(), kViewSize * widget->devicePixelRatioF());
     QVERIFY(isBlack(pixelAt(picture, 0.5, 0.5)));
     QVERIFY(isBlack(pixelAt(picture, 0.1, 0.9)));
 }
 
 void TestMpvView::showsPicture_data() {
-    QTest::addColumn<RenderApi>("api");
+    QTest::addColumn<Api>("api");
     QTest::addColumn<bool>("showFirst");
-    QTest::newRow("opengl, shown before loading") << RenderApi::OpenGL << true;
-    QTest::newRow("opengl, loaded before shown") << RenderApi::OpenGL << false;
-    QTest::newRow("software, shown before loading") << RenderApi::Software << true;
-    QTest::newRow("software, loaded before shown") << RenderApi::Software << false;
+    QTest::newRow("opengl, shown before loading") << Api::OpenGL << true;
+    QTest::newRow("opengl, loaded before shown") << Api::OpenGL << false;
+    QTest::newRow("software, shown before loading") << Api::Software << true;
+    QTest::newRow("software, loaded before shown") << Api::Software << false;
 }
 
 void TestMpvView::showsPicture() {
-    QFETCH(RenderApi, api);
+    QFETCH(Api, api);
     QFETCH(bool, showFirst);
     if (unavailable(api))
         QSKIP("no OpenGL on this platform");
 
-    MpvPlayer player(QStringLiteral("picture"));
-    MpvView view(player, nullptr, api);
-    QCOMPARE(view.renderApi(), api);
-    view.resize(kViewSize);
-    QSignalSpy frames(&view, &MpvView::frameDrawn);
+    MpvPlayer player(QStringLiteral("picture"), configFor(api));
+    auto* view = new MpvView(player);
+    std::unique_ptr<QWidget> widget(view->widget());
+    QCOMPARE(view->renderApi(), api);
+    widget->resize(kViewSize);
+    QSignalSpy frames(view, &IMediaView::frameDrawn);
 
     if (showFirst)
-        QVERIFY(showAndExpose(view));
+        QVERIFY(showAndExpose(*widget));
     QVERIFY(player.load(media("red.mp4")));
     QCOMPARE(player.videoSize(), QSizeF(320, 240));
     if (!showFirst)
-        QVERIFY(showAndExpose(view));
+        QVERIFY(showAndExpose(*widget));
 
-    QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(view)), kPictureTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, kPictureTimeoutMs);
-    QCOMPARE(view.grabPicture().pixelColor(10, 10).alpha(), 255);
-    QVERIFY(view.hasRenderContext());
+    QCOMPARE(view->grab().pixelColor(10, 10).alpha(), 255);
 
     // The picture follows the view's size.
-    view.resize(200, 150);
-    QTRY_COMPARE_WITH_TIMEOUT(view.grabPicture().size(), QSize(200, 150) * view.devicePixelRatioF(),
+    widget->resize(200, 150);
+    QTRY_COMPARE_WITH_TIMEOUT(view->grab().size(), QSize(200, 150) * widget->devicePixelRatioF(),
                               kPictureTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(view)), kPictureTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
 
     // Frames keep coming while playing.
     const int before = frames.count();
@@ -178,114 +218,172 @@ void TestMpvView::showsPicture() {
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before + 3, kPictureTimeoutMs);
 
     player.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(isBlack(centreOf(view)), kPictureTimeoutMs);
-    view.resize(kViewSize);
-    QTest::qWait(100);
-    QVERIFY(isBlack(centreOf(view)));
+    QTRY_VERIFY_WITH_TIMEOUT(isBlack(centreOf(*view)), kPictureTimeoutMs);
 }
 
 void TestMpvView::pictureMatchesAcrossApis() {
-    if (unavailable(RenderApi::OpenGL))
+    if (unavailable(Api::OpenGL))
         QSKIP("no OpenGL on this platform");
 
-    MpvPlayer glPlayer(QStringLiteral("gl"));
-    MpvView glView(glPlayer, nullptr, RenderApi::OpenGL);
-    MpvPlayer swPlayer(QStringLiteral("sw"));
-    MpvView swView(swPlayer, nullptr, RenderApi::Software);
-    for (MpvView* view : {&glView, &swView}) {
-        view->resize(kViewSize);
-        QVERIFY(showAndExpose(*view));
+    MpvPlayer glPlayer(QStringLiteral("gl"), configFor(Api::OpenGL));
+    auto* glView = new MpvView(glPlayer);
+    std::unique_ptr<QWidget> glWidget(glView->widget());
+    MpvPlayer swPlayer(QStringLiteral("sw"), configFor(Api::Software));
+    auto* swView = new MpvView(swPlayer);
+    std::unique_ptr<QWidget> swWidget(swView->widget());
+    for (QWidget* widget : {glWidget.get(), swWidget.get()}) {
+        widget->resize(kViewSize);
+        QVERIFY(showAndExpose(*widget));
     }
     QVERIFY(glPlayer.load(media("clip.mp4")));
     QVERIFY(swPlayer.load(media("clip.mp4")));
 
-    // testsrc: colour bars, crossed low by a rainbow band; the first frame
-    // is shown paused. An upside-down picture has the band high.
-    const auto shown = [](MpvView& view) {
-        const QImage picture = view.grabPicture();
-        const QColor bar = pixelAt(picture, 0.56, 0.25);
-        const QColor band = pixelAt(picture, 0.5, 0.8);
-        return bar.red() > 200 && bar.green() > 200 && bar.blue() < 80 && band.red() < 100 &&
-               band.green() > 200;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(shown(swView), kPictureTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(shown(glView), kPictureTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(swView->grab()), kPictureTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(glView->grab()), kPictureTimeoutMs);
+    const double agree = agreement(glView->grab(), swView->grab());
+    QVERIFY2(agree >= 0.9, qPrintable(QString::number(agree)));
+}
 
-    // The two renderers scale chroma differently; compare bar and band
-    // centres, away from edges.
-    const QImage gl = glView.grabPicture();
-    const QImage sw = swView.grabPicture();
-    QCOMPARE(gl.size(), sw.size());
-    int samples = 0;
-    int matching = 0;
-    for (double fy : {0.1, 0.3, 0.5, 0.65, 0.8, 0.95}) {
-        for (int column = 0; column < 8; ++column) {
-            ++samples;
-            const double fx = (column + 0.5) / 8.0;
-            if (near(pixelAt(gl, fx, fy), pixelAt(sw, fx, fy), 64))
-                ++matching;
-        }
+void TestMpvView::hiddenPlayerRendersFrame_data() {
+    QTest::addColumn<Api>("api");
+    QTest::addColumn<bool>("withHiddenView");
+    QTest::newRow("opengl, no view") << Api::OpenGL << false;
+    QTest::newRow("opengl, hidden view") << Api::OpenGL << true;
+    QTest::newRow("software, no view") << Api::Software << false;
+    QTest::newRow("software, hidden view") << Api::Software << true;
+}
+
+void TestMpvView::hiddenPlayerRendersFrame() {
+    QFETCH(Api, api);
+    QFETCH(bool, withHiddenView);
+    if (unavailable(api))
+        QSKIP("no OpenGL on this platform");
+
+    MpvPlayer player(QStringLiteral("hidden"), configFor(api, PlayerProfile::Snapshot));
+    std::unique_ptr<QWidget> widget;
+    if (withHiddenView) {
+        widget.reset((new MpvView(player))->widget());
+        widget->resize(450, 320);
     }
-    QVERIFY2(matching * 10 >= samples * 9,
-             qPrintable(QStringLiteral("%1 of %2 samples match").arg(matching).arg(samples)));
+    QVERIFY(player.load(media("red.mp4")));
+    const QSize size(500, 320);
+    // 320 x 240 fitted into 500 x 320: 427 x 320 in the middle, bars left
+    // and right.
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(pixelAt(player.renderFrame(size), 0.5, 0.5)), kPictureTimeoutMs);
+    const QImage frame = player.renderFrame(size);
+    QCOMPARE(frame.size(), size);
+    QVERIFY(isBlack(frame.pixelColor(10, 160)));
+    QVERIFY(isBlack(frame.pixelColor(489, 160)));
+    QVERIFY(isRed(frame.pixelColor(50, 5)));
+    QVERIFY(isRed(frame.pixelColor(449, 314)));
+
+    // The same as a shown view of that size.
+    MpvPlayer shown(QStringLiteral("shown"), configFor(api));
+    auto* view = new MpvView(shown);
+    std::unique_ptr<QWidget> shownWidget(view->widget());
+    shownWidget->resize(size);
+    QVERIFY(showAndExpose(*shownWidget));
+    QVERIFY(shown.load(media("clip.mp4")));
+    QVERIFY(player.load(media("clip.mp4")));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(player.renderFrame(size)), kPictureTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(view->grab()), kPictureTimeoutMs);
+    if (shownWidget->devicePixelRatioF() == 1.0) {
+        const double agree = agreement(player.renderFrame(size), view->grab());
+        QVERIFY2(agree >= 0.9, qPrintable(QString::number(agree)));
+    }
+
+    // Frames go on (taken off screen) while the hidden player plays.
+    QSignalSpy ended(&player, &IMediaPlayer::endOfFile);
+    player.play();
+    QVERIFY(ended.wait(kPictureTimeoutMs));
+}
+
+void TestMpvView::seekFrameDrawn_data() {
+    QTest::addColumn<Api>("api");
+    addApiRows();
+}
+
+void TestMpvView::seekFrameDrawn() {
+    QFETCH(Api, api);
+    if (unavailable(api))
+        QSKIP("no OpenGL on this platform");
+
+    MpvPlayer player(QStringLiteral("seek drawn"), configFor(api));
+    auto* view = new MpvView(player);
+    std::unique_ptr<QWidget> widget(view->widget());
+    widget->resize(kViewSize);
+    QVERIFY(showAndExpose(*widget));
+    QVERIFY(player.load(media("clip.mp4")));
+    QCOMPARE(view->lastDrawnSeek(), SeekSerial(0));
+
+    QSignalSpy drawn(view, &IMediaView::seekFrameDrawn);
+    for (double target : {1.0, 2.0, 0.5}) {
+        const SeekSerial serial = player.seek(mediaTimeFromSeconds(target));
+        QTRY_VERIFY_WITH_TIMEOUT(view->lastDrawnSeek() == serial, kPictureTimeoutMs);
+        QCOMPARE(drawn.last().at(0).value<SeekSerial>(), serial);
+    }
+    // A new file starts with no seek drawn.
+    QVERIFY(player.load(media("short.mp4")));
+    QCOMPARE(view->lastDrawnSeek(), SeekSerial(0));
 }
 
 void TestMpvView::survivesMoveToAnotherWindow_data() {
-    QTest::addColumn<RenderApi>("api");
+    QTest::addColumn<Api>("api");
     addApiRows();
 }
 
 void TestMpvView::survivesMoveToAnotherWindow() {
-    QFETCH(RenderApi, api);
+    QFETCH(Api, api);
     if (unavailable(api))
         QSKIP("no OpenGL on this platform");
 
-    MpvPlayer player(QStringLiteral("move"));
+    MpvPlayer player(QStringLiteral("move"), configFor(api));
     auto first = std::make_unique<QWidget>();
     first->resize(kViewSize);
-    auto* view = new MpvView(player, first.get(), api);
-    view->setGeometry(QRect(QPoint(0, 0), kViewSize));
+    auto* view = new MpvView(player, first.get());
+    QWidget* widget = view->widget();
+    widget->setGeometry(QRect(QPoint(0, 0), kViewSize));
     QVERIFY(showAndExpose(*first));
     QVERIFY(player.load(media("red.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
 
     QWidget second;
     second.resize(kViewSize);
-    view->setParent(&second);
-    view->setGeometry(QRect(QPoint(0, 0), kViewSize));
-    view->show();
+    widget->setParent(&second);
+    widget->setGeometry(QRect(QPoint(0, 0), kViewSize));
+    widget->show();
     QVERIFY(showAndExpose(second));
     first.reset();
 
-    QTRY_VERIFY_WITH_TIMEOUT(view->hasRenderContext(), kPictureTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
     QCOMPARE(player.fileName(), media("red.mp4"));
     QCOMPARE(player.state(), MediaState::Stopped);
 
-    QSignalSpy frames(view, &MpvView::frameDrawn);
+    QSignalSpy frames(view, &IMediaView::frameDrawn);
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 3, kPictureTimeoutMs);
 }
 
 void TestMpvView::destroyOrder_data() {
-    QTest::addColumn<RenderApi>("api");
+    QTest::addColumn<Api>("api");
     QTest::addColumn<bool>("playerFirst");
-    QTest::newRow("opengl, player first") << RenderApi::OpenGL << true;
-    QTest::newRow("opengl, view first") << RenderApi::OpenGL << false;
-    QTest::newRow("software, player first") << RenderApi::Software << true;
-    QTest::newRow("software, view first") << RenderApi::Software << false;
+    QTest::newRow("opengl, player first") << Api::OpenGL << true;
+    QTest::newRow("opengl, view first") << Api::OpenGL << false;
+    QTest::newRow("software, player first") << Api::Software << true;
+    QTest::newRow("software, view first") << Api::Software << false;
 }
 
 void TestMpvView::destroyOrder() {
-    QFETCH(RenderApi, api);
+    QFETCH(Api, api);
     QFETCH(bool, playerFirst);
     if (unavailable(api))
         QSKIP("no OpenGL on this platform");
 
-    auto player = std::make_unique<MpvPlayer>(QStringLiteral("order"));
-    auto view = std::make_unique<MpvView>(*player, nullptr, api);
-    view->resize(kViewSize);
-    QVERIFY(showAndExpose(*view));
+    auto player = std::make_unique<MpvPlayer>(QStringLiteral("order"), configFor(api));
+    auto* view = new MpvView(*player);
+    std::unique_ptr<QWidget> widget(view->widget());
+    widget->resize(kViewSize);
+    QVERIFY(showAndExpose(*widget));
     QVERIFY(player->load(media("red.mp4")));
     player->play();
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
@@ -293,14 +391,13 @@ void TestMpvView::destroyOrder() {
     if (playerFirst) {
         player.reset();
         QCOMPARE(view->player(), nullptr);
-        QVERIFY(!view->hasRenderContext());
         QTRY_VERIFY_WITH_TIMEOUT(isBlack(centreOf(*view)), kPictureTimeoutMs);
-        view.reset();
+        widget.reset();
         return;
     }
-    view.reset();
-    QCOMPARE(player->view(), nullptr);
-    // The player goes on without a picture.
+    widget.reset();
+    QCOMPARE(player->frameSink(), nullptr);
+    // The player goes on, its frames taken off screen.
     QVERIFY(player->load(media("clip.mp4")));
     QCOMPARE(player->videoSize(), QSizeF(320, 240));
     player->play();
@@ -311,17 +408,17 @@ void TestMpvView::destroyOrder() {
 void TestMpvView::backendMakesBoundViews() {
     MpvBackend backend;
     QWidget parent;
-    std::unique_ptr<IMediaPlayer> player = backend.createPlayer(QStringLiteral("MediaPlayer_main"));
-    auto* mpvPlayer = dynamic_cast<MpvPlayer*>(player.get());
+    std::unique_ptr<IMediaPlayer> player =
+        backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
+    auto* mpvPlayer = qobject_cast<MpvPlayer*>(player.get());
     QVERIFY(mpvPlayer);
     QCOMPARE(mpvPlayer->name(), QStringLiteral("MediaPlayer_main"));
+    QCOMPARE(mpvPlayer->profile(), PlayerProfile::Main);
 
-    QWidget* widget = backend.createView(*player, &parent);
-    auto* view = qobject_cast<MpvView*>(widget);
+    IMediaView* view = backend.createView(*player, &parent);
     QVERIFY(view);
-    QCOMPARE(view->parentWidget(), &parent);
-    QCOMPARE(view->player(), mpvPlayer);
-    QCOMPARE(mpvPlayer->view(), view);
+    QCOMPARE(view->widget()->parentWidget(), &parent);
+    QCOMPARE(view->player(), player.get());
 
     // One view per player; only players of this back end.
     QCOMPARE(backend.createView(*player, &parent), nullptr);
@@ -329,7 +426,7 @@ void TestMpvView::backendMakesBoundViews() {
     QCOMPARE(backend.createView(fake, &parent), nullptr);
 
     parent.resize(kViewSize);
-    view->setGeometry(QRect(QPoint(0, 0), kViewSize));
+    view->widget()->setGeometry(QRect(QPoint(0, 0), kViewSize));
     QVERIFY(showAndExpose(parent));
     QVERIFY(player->load(media("red.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);

@@ -1,0 +1,272 @@
+#include "MpvRenderer.h"
+
+#include "MpvHandle.h"
+#include "MpvProperties.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QWindow>
+
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
+
+namespace velumo {
+
+namespace {
+
+void* getProcAddress(void*, const char* name) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return nullptr;
+    return reinterpret_cast<void*>(context->getProcAddress(name));
+}
+
+// Size of the off-screen target that takes frames nobody shows.
+const QSize kDiscardSize(16, 16);
+
+// Makes a context current for the scope of one render call.
+class CurrentContext {
+public:
+    CurrentContext(QOpenGLContext* context, QSurface* surface)
+        : m_context(context), m_ok(context && context->makeCurrent(surface)) {}
+    ~CurrentContext() {
+        if (m_ok)
+            m_context->doneCurrent();
+    }
+    CurrentContext(const CurrentContext&) = delete;
+    CurrentContext& operator=(const CurrentContext&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QOpenGLContext* m_context;
+    bool m_ok;
+};
+
+} // namespace
+
+MpvRenderer::MpvRenderer(Api api, const QString& name) : m_api(api), m_name(name) {}
+
+bool MpvRenderer::openGlUsable() {
+    static const bool usable = [] {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return false;
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return usable;
+}
+
+std::unique_ptr<MpvRenderer> MpvRenderer::create(mpv_handle* core, Api api, const QString& name) {
+    if (!core)
+        return nullptr;
+    if (api == Api::OpenGL && openGlUsable()) {
+        std::unique_ptr<MpvRenderer> renderer(new MpvRenderer(Api::OpenGL, name));
+        if (renderer->init(core))
+            return renderer;
+        qCWarning(lcMpv) << name << "falls back to software rendering";
+    }
+    std::unique_ptr<MpvRenderer> renderer(new MpvRenderer(Api::Software, name));
+    if (renderer->init(core))
+        return renderer;
+    return nullptr;
+}
+
+bool MpvRenderer::init(mpv_handle* core) {
+    const bool gl = m_api == Api::OpenGL;
+    if (gl) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        // Drawing must never wait for the display's refresh.
+        format.setSwapInterval(0);
+        m_gl = std::make_unique<QOpenGLContext>();
+        m_gl->setFormat(format);
+        if (!m_gl->create()) {
+            qCWarning(lcMpv) << m_name << "cannot make an OpenGL context";
+            m_gl.reset();
+            return false;
+        }
+        m_surface = std::make_unique<QOffscreenSurface>();
+        m_surface->setFormat(m_gl->format());
+        m_surface->create();
+    }
+    CurrentContext current(m_gl.get(), m_surface.get());
+    if (gl && !current.ok()) {
+        qCWarning(lcMpv) << m_name << "cannot use its OpenGL context";
+        m_surface.reset();
+        m_gl.reset();
+        return false;
+    }
+
+    char* apiType = const_cast<char*>(gl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW);
+    mpv_opengl_init_params glInit{&getProcAddress, nullptr};
+    // The list ends at the first empty entry.
+    mpv_render_param params[3] = {{MPV_RENDER_PARAM_API_TYPE, apiType}, {}, {}};
+    if (gl)
+        params[1] = {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit};
+    const int err = mpv_render_context_create(&m_render, core, params);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot make an mpv render context (" << apiType
+                         << "):" << mpv_error_string(err);
+        m_render = nullptr;
+        return false;
+    }
+    mpv_render_context_set_update_callback(m_render, &MpvRenderer::onUpdate, this);
+    return true;
+}
+
+MpvRenderer::~MpvRenderer() {
+    if (!m_render)
+        return;
+    CurrentContext current(m_gl.get(), m_surface.get());
+    // Once this returns no update callback runs any more.
+    mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+    m_fbo.reset();
+    mpv_render_context_free(m_render);
+    m_render = nullptr;
+}
+
+void MpvRenderer::onUpdate(void* context) {
+    // Runs on an mpv thread: only post.
+    auto* self = static_cast<MpvRenderer*>(context);
+    if (!self->m_updatePosted.exchange(true))
+        QMetaObject::invokeMethod(self, &MpvRenderer::processUpdate, Qt::QueuedConnection);
+}
+
+void MpvRenderer::processUpdate() {
+    m_updatePosted = false;
+    if (!m_render)
+        return;
+    if (m_sink && m_sink->drawFrame(*this))
+        return;
+    // mpv waits for its frames to be taken: take it where nobody sees it.
+    renderOffscreen();
+}
+
+void MpvRenderer::takeUpdate() {
+    if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) {
+        ++m_framesTaken;
+        emit frameTaken();
+    }
+}
+
+void MpvRenderer::logFailure(const char* what, int err) {
+    if (m_failureLogged)
+        return;
+    m_failureLogged = true;
+    qCWarning(lcMpv) << m_name << what << "failed:" << mpv_error_string(err);
+}
+
+bool MpvRenderer::renderGlFbo(int fbo, QSize size, bool flip) {
+    takeUpdate();
+    mpv_opengl_fbo target{fbo, size.width(), size.height(), 0};
+    int flipY = flip ? 1 : 0;
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const int err = mpv_render_context_render(m_render, params);
+    if (err < 0) {
+        logFailure("OpenGL rendering", err);
+        return false;
+    }
+    return true;
+}
+
+bool MpvRenderer::renderSoftware(void* pixels, QSize size, std::size_t stride) {
+    takeUpdate();
+    int target[2] = {size.width(), size.height()};
+    char* format = const_cast<char*>(mpvnames::kSoftwareRenderFormat);
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, target},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const int err = mpv_render_context_render(m_render, params);
+    if (err < 0) {
+        logFailure("software rendering", err);
+        return false;
+    }
+    return true;
+}
+
+void MpvRenderer::renderOffscreen() {
+    if (m_api == Api::Software) {
+        if (m_scratch.size() != kDiscardSize)
+            m_scratch = QImage(kDiscardSize, QImage::Format_RGBX8888);
+        renderInto(m_scratch);
+        return;
+    }
+    CurrentContext current(m_gl.get(), m_surface.get());
+    if (!current.ok())
+        return;
+    if (!m_fbo)
+        m_fbo = std::make_unique<QOpenGLFramebufferObject>(kDiscardSize);
+    renderGlFbo(static_cast<int>(m_fbo->handle()), m_fbo->size(), false);
+}
+
+QImage MpvRenderer::renderImage(QSize size) {
+    if (!m_render || size.isEmpty())
+        return QImage();
+    const std::uint64_t before = m_framesTaken;
+    QImage image = renderImageNow(size);
+    // A frame taken here has not been shown: let the sink draw it too.
+    if (m_framesTaken != before && m_sink && !m_updatePosted.exchange(true))
+        QMetaObject::invokeMethod(this, &MpvRenderer::processUpdate, Qt::QueuedConnection);
+    return image;
+}
+
+QImage MpvRenderer::renderImageNow(QSize size) {
+    if (m_api == Api::Software) {
+        QImage image(size, QImage::Format_RGBX8888);
+        image.fill(Qt::black);
+        if (!renderInto(image))
+            return QImage();
+        // mpv leaves the padding byte undefined; the copy is opaque.
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+    CurrentContext current(m_gl.get(), m_surface.get());
+    if (!current.ok())
+        return QImage();
+    if (!m_fbo || m_fbo->size() != size)
+        m_fbo = std::make_unique<QOpenGLFramebufferObject>(size);
+    if (!renderGlFbo(static_cast<int>(m_fbo->handle()), size, false))
+        return QImage();
+    // toImage() turns OpenGL's bottom-up rows into an upright image.
+    return m_fbo->toImage(false).convertToFormat(QImage::Format_RGB32);
+}
+
+bool MpvRenderer::renderToWindow(QWindow* window, QSize pixelSize) {
+    if (!m_render || m_api != Api::OpenGL || !window || pixelSize.isEmpty())
+        return false;
+    if (!m_gl->makeCurrent(window))
+        return false;
+    const bool drawn =
+        renderGlFbo(static_cast<int>(m_gl->defaultFramebufferObject()), pixelSize, true);
+    if (drawn)
+        m_gl->swapBuffers(window);
+    m_gl->doneCurrent();
+    return drawn;
+}
+
+bool MpvRenderer::renderInto(QImage& image) {
+    if (!m_render || m_api != Api::Software || image.isNull() ||
+        image.format() != QImage::Format_RGBX8888)
+        return false;
+    return renderSoftware(image.bits(), image.size(),
+                          static_cast<std::size_t>(image.bytesPerLine()));
+}
+
+} // namespace velumo

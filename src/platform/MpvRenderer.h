@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct mpv_handle;
+struct mpv_render_context;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
+class QSurface;
+class QWindow;
+
+namespace velumo {
+
+class MpvRenderer;
+
+// Shows the frames of a renderer on screen (a view). Called on the GUI
+// thread only.
+class MpvFrameSink {
+public:
+    // mpv has a new frame, or wants the current one drawn again. Returns
+    // true if the sink drew it; otherwise the renderer takes the frame off
+    // screen, so that mpv can go on.
+    virtual bool drawFrame(MpvRenderer& renderer) = 0;
+
+protected:
+    ~MpvFrameSink() = default;
+};
+
+// The mpv render context of one core, with what it renders through: its own
+// OpenGL context (and an off-screen surface), or mpv's software renderer.
+// Made after the core and destroyed before it. GUI thread only; rendering
+// never blocks waiting for a frame's display time.
+//
+// The OpenGL context belongs to the renderer, not to any widget: a view
+// makes it current on its own native window to draw, and renderImage() uses
+// an off-screen surface and framebuffer, so a player renders whether or not
+// a view exists, is shown, or moves to another top-level window.
+class MpvRenderer final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Api {
+        OpenGL,
+        Software,
+    };
+
+    // Null (and the reason logged) if no render context could be made with
+    // either API. OpenGL falls back to Software. `name` is used in log
+    // output.
+    static std::unique_ptr<MpvRenderer> create(mpv_handle* core, Api api, const QString& name);
+    ~MpvRenderer() override;
+
+    // Whether OpenGL can be used in this process (a GUI application on a
+    // platform with OpenGL).
+    static bool openGlUsable();
+
+    Api api() const { return m_api; }
+    // The OpenGL context (Api::OpenGL); null for Software.
+    QOpenGLContext* glContext() const { return m_gl.get(); }
+
+    // The sink asked first for each new frame; null for none. The sink must
+    // unset itself before it is destroyed.
+    void setSink(MpvFrameSink* sink) { m_sink = sink; }
+
+    // The current frame rendered into a new image of `size` pixels, as a
+    // view of that size shows it (fitted, black bars). Null for an empty
+    // size or when rendering failed.
+    QImage renderImage(QSize size);
+
+    // OpenGL: draws the current frame onto `window` (an exposed OpenGL
+    // window) at `pixelSize` and swaps its buffers. True when drawn.
+    bool renderToWindow(QWindow* window, QSize pixelSize);
+    // Software: draws the current frame into `image` (Format_RGBX8888, its
+    // own size). True when drawn.
+    bool renderInto(QImage& image);
+
+    // Number of frames taken from mpv so far; grows by one for each new
+    // frame rendered anywhere.
+    std::uint64_t framesTaken() const { return m_framesTaken; }
+
+    // Offers a pending frame now (to the sink, else off screen), as the
+    // update callback would.
+    void processUpdate();
+
+signals:
+    // A new frame was taken from mpv (by any of the render calls).
+    void frameTaken();
+
+private:
+    MpvRenderer(Api api, const QString& name);
+    bool init(mpv_handle* core);
+    static void onUpdate(void* context);
+    // Asks mpv whether a new frame is waiting; counts it as taken.
+    void takeUpdate();
+    bool renderGlFbo(int fbo, QSize size, bool flip);
+    bool renderSoftware(void* pixels, QSize size, std::size_t stride);
+    void renderOffscreen();
+    QImage renderImageNow(QSize size);
+    void logFailure(const char* what, int err);
+
+    Api m_api;
+    QString m_name;
+    mpv_render_context* m_render = nullptr;
+    std::unique_ptr<QOpenGLContext> m_gl;
+    std::unique_ptr<QOffscreenSurface> m_surface;
+    std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
+    QImage m_scratch;
+    MpvFrameSink* m_sink = nullptr;
+    std::atomic<bool> m_updatePosted{false};
+    bool m_frameWaiting = false;
+    std::uint64_t m_framesTaken = 0;
+    bool m_failureLogged = false;
+};
+
+} // namespace velumo

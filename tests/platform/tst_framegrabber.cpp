@@ -1,0 +1,183 @@
+// FrameGrabber against real libmpv: the picture taken after a seek is the
+// frame ffmpeg decodes at that time (better than its neighbours), for a
+// shown main view and for the hidden snapshot player.
+
+#include "FrameGrabber.h"
+#include "MpvPlayer.h"
+#include "MpvView.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <memory>
+
+using namespace velumo;
+
+namespace {
+
+QString media(const QString& name) {
+    return QStringLiteral(VELUMO_TEST_MEDIA_DIR "/") + name;
+}
+
+constexpr int kFramesPerSecond = 25;
+constexpr int kResultTimeoutMs = 15000;
+
+// 2 ms before frame `n` of moving.mp4 starts: the time its reference
+// picture was extracted at by ffmpeg (see make_media.sh).
+MediaTime frameTime(int n) {
+    return mediaTimeFromSeconds(double(n) / kFramesPerSecond - 0.002);
+}
+
+// The part of `picture` that shows a 4:3 frame fitted into it, scaled to
+// the clip's size.
+QImage fittedPart(const QImage& picture) {
+    const double scale = std::min(picture.width() / 320.0, picture.height() / 240.0);
+    const QSize shown(qRound(320 * scale), qRound(240 * scale));
+    const QRect area(
+        QPoint((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2),
+        shown);
+    return picture.copy(area)
+        .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean absolute difference per channel, 0..255.
+double difference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        for (int x = 0; x < a.width(); x += 2) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum +=
+                qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * (a.width() / 2) * (a.height() / 2));
+}
+
+QImage reference(int n) {
+    return QImage(media(QStringLiteral("moving-%1.png").arg(n)))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestFrameGrabber : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void matchesFfmpegFrame_data();
+    void matchesFfmpegFrame();
+    void cancelledByNewFile();
+    void noNestedEventLoop();
+};
+
+void TestFrameGrabber::initTestCase() {
+    std::setlocale(LC_NUMERIC, "C");
+    for (int n : {29, 30, 31, 76, 77, 78, 159, 160, 161})
+        QVERIFY2(!reference(n).isNull(), "reference frames missing (fixture make_test_media)");
+}
+
+void TestFrameGrabber::matchesFfmpegFrame_data() {
+    QTest::addColumn<bool>("shownView");
+    QTest::newRow("shown main view") << true;
+    QTest::newRow("hidden snapshot player, 500 x 320") << false;
+}
+
+void TestFrameGrabber::matchesFfmpegFrame() {
+    QFETCH(bool, shownView);
+
+    MpvPlayer player(QStringLiteral("grab"),
+                     {.profile = shownView ? PlayerProfile::Main : PlayerProfile::Snapshot});
+    std::unique_ptr<QWidget> widget;
+    MpvView* view = nullptr;
+    if (shownView) {
+        view = new MpvView(player);
+        widget.reset(view->widget());
+        widget->resize(480, 360);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    }
+    QVERIFY(player.load(media(QStringLiteral("moving.mp4"))));
+
+    FrameGrabber grabber(player, view);
+    QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
+    // Out of order, so that no shot can take the previous frame by luck.
+    for (int n : {160, 30, 77}) {
+        grabbed.clear();
+        FrameGrabber::Shot shot;
+        shot.time = frameTime(n);
+        shot.size = QSize(500, 320);
+        QVERIFY(grabber.start(shot));
+        QVERIFY(grabber.busy());
+        QVERIFY(grabbed.wait(kResultTimeoutMs));
+        QVERIFY(!grabber.busy());
+        const auto result = grabbed.at(0).at(0).value<FrameGrabber::Result>();
+        QCOMPARE(result.time, shot.time);
+        QVERIFY(!result.timedOut);
+        const QImage picture = result.image;
+        QCOMPARE(picture.size(),
+                 shownView ? QSize(480, 360) * widget->devicePixelRatioF() : QSize(500, 320));
+        if (!shownView) {
+            // Letterboxed as a view of that size: bars left and right.
+            QVERIFY(qGray(picture.pixel(5, 160)) < 30);
+            QVERIFY(qGray(picture.pixel(494, 160)) < 30);
+        }
+        const QImage part = fittedPart(picture);
+        const double here = difference(part, reference(n));
+        const double before = difference(part, reference(n - 1));
+        const double after = difference(part, reference(n + 1));
+        QVERIFY2(here < before && here < after && here < 12.0,
+                 qPrintable(QStringLiteral("frame %1: %2, neighbours %3 and %4")
+                                .arg(n)
+                                .arg(here)
+                                .arg(before)
+                                .arg(after)));
+    }
+}
+
+void TestFrameGrabber::cancelledByNewFile() {
+    MpvPlayer player(QStringLiteral("cancel"), {.profile = PlayerProfile::Snapshot});
+    QVERIFY(player.load(media(QStringLiteral("moving.mp4"))));
+    FrameGrabber grabber(player);
+    QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
+    QSignalSpy cancelled(&grabber, &FrameGrabber::cancelled);
+    QVERIFY(grabber.start({frameTime(100), QSize(500, 320)}));
+    QVERIFY(player.load(media(QStringLiteral("clip.mp4"))));
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(!grabber.busy());
+    // The seek of the dropped file is never answered into a result.
+    QSignalSpy synced(&player, &IMediaPlayer::synced);
+    player.requestSync();
+    QVERIFY(synced.wait(5000));
+    QCOMPARE(grabbed.count(), 0);
+
+    // The next shot works on the new file.
+    QVERIFY(grabber.start({mediaTimeFromSeconds(1), QSize(320, 240)}));
+    QVERIFY(grabbed.wait(kResultTimeoutMs));
+}
+
+void TestFrameGrabber::noNestedEventLoop() {
+    // Program timers keep firing only between the steps of a shot, never
+    // inside a call of the grabber: start() returns before any result.
+    MpvPlayer player(QStringLiteral("loop"), {.profile = PlayerProfile::Snapshot});
+    QVERIFY(player.load(media(QStringLiteral("moving.mp4"))));
+    FrameGrabber grabber(player);
+    QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    QTest::qWait(20);
+    const int before = ticks;
+    QVERIFY(grabber.start({frameTime(150), QSize(500, 320)}));
+    QCOMPARE(ticks, before);
+    QCOMPARE(grabbed.count(), 0);
+    QVERIFY(grabbed.wait(kResultTimeoutMs));
+}
+
+QTEST_MAIN(TestFrameGrabber)
+#include "tst_framegrabber.moc"

@@ -1,0 +1,287 @@
+// One table of IMediaPlayer contract cases, run against FakeMediaPlayer and
+// against MpvPlayer on real libmpv, so that logic tested against the fake
+// meets the same behaviour in the program.
+
+#include "FakeMediaPlayer.h"
+#include "MpvPlayer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <clocale>
+#include <functional>
+#include <memory>
+
+using namespace velumo;
+
+namespace {
+
+QString media(const char* name) {
+    return QStringLiteral(VELUMO_TEST_MEDIA_DIR "/") + QLatin1String(name);
+}
+
+MediaTime seconds(double s) {
+    return mediaTimeFromSeconds(s);
+}
+
+constexpr int kWaitMs = 10000;
+
+// A player under test and how time passes for it.
+class Subject {
+public:
+    virtual ~Subject() = default;
+    virtual IMediaPlayer& player() = 0;
+    // Lets the loaded media play on from its position to its end.
+    virtual void playToEnd() = 0;
+    // Within a frame for the real player's position, exact for the fake.
+    virtual MediaTime tolerance() const = 0;
+};
+
+class FakeSubject final : public Subject {
+public:
+    FakeSubject() {
+        m_player.addMedia(media("clip.mp4"), seconds(3), {320, 240});
+        m_player.addMedia(media("short.mp4"), seconds(1), {320, 240});
+        m_player.addMedia(media("tone.mp3"), seconds(2), {0, 0});
+    }
+    IMediaPlayer& player() override { return m_player; }
+    void playToEnd() override {
+        m_player.play();
+        m_player.playToEnd();
+    }
+    MediaTime tolerance() const override { return 0; }
+
+private:
+    FakeMediaPlayer m_player;
+};
+
+class MpvSubject final : public Subject {
+public:
+    MpvSubject() : m_player(QStringLiteral("contract")) {}
+    IMediaPlayer& player() override { return m_player; }
+    void playToEnd() override {
+        QSignalSpy ended(&m_player, &IMediaPlayer::endOfFile);
+        m_player.play();
+        QVERIFY(ended.wait(kWaitMs));
+    }
+    MediaTime tolerance() const override { return kUnitsPerSecond / 25; }
+
+private:
+    MpvPlayer m_player;
+};
+
+// Waits until every event raised so far has been handled.
+void settle(IMediaPlayer& player) {
+    QSignalSpy synced(&player, &IMediaPlayer::synced);
+    const std::uint64_t serial = player.requestSync();
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(synced.cbegin(), synced.cend(),
+                                         [serial](const QList<QVariant>& args) {
+                                             return args.at(0).value<std::uint64_t>() == serial;
+                                         }),
+                             kWaitMs);
+}
+
+void verifyEmpty(const IMediaPlayer& player) {
+    QCOMPARE(player.state(), MediaState::Unavailable);
+    QCOMPARE(player.fileName(), QString());
+    QCOMPARE(player.duration(), MediaTime(0));
+    QCOMPARE(player.currentTime(), MediaTime(0));
+    QCOMPARE(player.videoSize(), QSizeF(0, 0));
+    QCOMPARE(player.volume(), 1.0f);
+}
+
+bool near(MediaTime a, MediaTime b, MediaTime tolerance) {
+    return qAbs(a - b) <= tolerance;
+}
+
+// Whether seekFinished(serial) (or a later one) has been seen.
+bool seekAnswered(const QSignalSpy& finished, SeekSerial serial) {
+    return std::any_of(finished.cbegin(), finished.cend(), [serial](const QList<QVariant>& a) {
+        return a.at(0).value<SeekSerial>() >= serial;
+    });
+}
+
+using Case = std::function<void(Subject&)>;
+
+const QList<std::pair<const char*, Case>>& cases() {
+    static const QList<std::pair<const char*, Case>> table{
+        {"empty player ignores commands",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             verifyEmpty(p);
+             p.play();
+             p.stop();
+             p.setVolume(0.25f);
+             QCOMPARE(p.seek(seconds(1)), SeekSerial(0));
+             p.clear();
+             settle(p);
+             verifyEmpty(p);
+             QVERIFY(p.renderFrame(QSize()).isNull());
+             const QImage black = p.renderFrame(QSize(40, 30));
+             QCOMPARE(black.size(), QSize(40, 30));
+             QCOMPARE(qGray(black.pixel(20, 15)), 0);
+         }},
+        {"load starts stopped at zero, volume 1",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QSignalSpy loaded(&p, &IMediaPlayer::loaded);
+             QSignalSpy states(&p, &IMediaPlayer::stateChanged);
+             QVERIFY(p.load(media("clip.mp4")));
+             QCOMPARE(loaded.count(), 1);
+             QCOMPARE(states.count(), 1);
+             QCOMPARE(states.at(0).at(0).value<MediaState>(), MediaState::Stopped);
+             QCOMPARE(p.fileName(), media("clip.mp4"));
+             QCOMPARE(p.state(), MediaState::Stopped);
+             QCOMPARE(p.currentTime(), MediaTime(0));
+             QVERIFY(near(p.duration(), seconds(3), seconds(0.05)));
+             QCOMPARE(p.videoSize(), QSizeF(320, 240));
+             QCOMPARE(p.volume(), 1.0f);
+             QCOMPARE(p.renderFrame(QSize(64, 48)).size(), QSize(64, 48));
+         }},
+        {"failed load drops the media",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.load(media("clip.mp4")));
+             QSignalSpy loaded(&p, &IMediaPlayer::loaded);
+             QVERIFY(!p.load(media("no-such-file.mp4")));
+             verifyEmpty(p);
+             settle(p);
+             verifyEmpty(p);
+             QCOMPARE(loaded.count(), 0);
+         }},
+        {"a new load starts at volume 1",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.load(media("clip.mp4")));
+             p.setVolume(0.3f);
+             QCOMPARE(p.volume(), 0.3f);
+             QVERIFY(p.load(media("short.mp4")));
+             QCOMPARE(p.volume(), 1.0f);
+             p.setVolume(1.5f);
+             QCOMPARE(p.volume(), 1.0f);
+             p.setVolume(-0.5f);
+             QCOMPARE(p.volume(), 0.0f);
+         }},
+        {"seeks clamp to the media and are answered in order",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.load(media("clip.mp4")));
+             QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
+             const SeekSerial below = p.seek(seconds(-5));
+             QVERIFY(below > 0);
+             QCOMPARE(p.currentTime(), MediaTime(0));
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, below), kWaitMs);
+             const SeekSerial above = p.seek(p.duration() + seconds(5));
+             QVERIFY(above > below);
+             QCOMPARE(p.currentTime(), p.duration());
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, above), kWaitMs);
+             const SeekSerial inside = p.seek(seconds(1.5));
+             QCOMPARE(p.currentTime(), seconds(1.5));
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, inside), kWaitMs);
+             settle(p);
+             QVERIFY(near(p.currentTime(), seconds(1.5), s.tolerance()));
+             QCOMPARE(p.state(), MediaState::Stopped);
+         }},
+        {"play at the end of the file stays stopped",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.load(media("short.mp4")));
+             QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
+             const SeekSerial toEnd = p.seek(p.duration());
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, toEnd), kWaitMs);
+             settle(p);
+             p.play();
+             QCOMPARE(p.state(), MediaState::Stopped);
+             settle(p);
+             QCOMPARE(p.state(), MediaState::Stopped);
+             QCOMPARE(p.currentTime(), p.duration());
+             // A seek back makes it play again.
+             p.seek(0);
+             p.play();
+             QCOMPARE(p.state(), MediaState::Playing);
+         }},
+        {"playing to the end reports it once and stops there",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.load(media("short.mp4")));
+             QSignalSpy ended(&p, &IMediaPlayer::endOfFile);
+             s.playToEnd();
+             settle(p);
+             QCOMPARE(ended.count(), 1);
+             QCOMPARE(p.state(), MediaState::Stopped);
+             QCOMPARE(p.currentTime(), p.duration());
+         }},
+        {"clear drops the media",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.load(media("clip.mp4")));
+             p.play();
+             QSignalSpy states(&p, &IMediaPlayer::stateChanged);
+             p.clear();
+             verifyEmpty(p);
+             QCOMPARE(states.count(), 1);
+             QCOMPARE(states.at(0).at(0).value<MediaState>(), MediaState::Unavailable);
+             settle(p);
+             verifyEmpty(p);
+         }},
+        {"asynchronous loads report from the event loop",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QSignalSpy loaded(&p, &IMediaPlayer::loaded);
+             QSignalSpy failed(&p, &IMediaPlayer::loadFailed);
+             p.loadAsync(media("no-such-file.mp4"));
+             QCOMPARE(failed.count(), 0);
+             QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
+             QCOMPARE(failed.at(0).at(0).toString(), media("no-such-file.mp4"));
+             verifyEmpty(p);
+             p.loadAsync(media("tone.mp3"));
+             QCOMPARE(loaded.count(), 0);
+             QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
+             QCOMPARE(p.fileName(), media("tone.mp3"));
+             QCOMPARE(p.state(), MediaState::Stopped);
+             QCOMPARE(p.videoSize(), QSizeF(0, 0));
+             settle(p);
+             QCOMPARE(failed.count(), 1);
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestPlayerContract : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
+    void contract_data();
+    void contract();
+};
+
+void TestPlayerContract::contract_data() {
+    QTest::addColumn<bool>("real");
+    QTest::addColumn<int>("index");
+    for (bool real : {false, true}) {
+        for (int i = 0; i < cases().size(); ++i) {
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2")
+                                         .arg(real ? QStringLiteral("mpv") : QStringLiteral("fake"))
+                                         .arg(QLatin1String(cases().at(i).first))))
+                << real << i;
+        }
+    }
+}
+
+void TestPlayerContract::contract() {
+    QFETCH(bool, real);
+    QFETCH(int, index);
+    std::unique_ptr<Subject> subject;
+    if (real)
+        subject = std::make_unique<MpvSubject>();
+    else
+        subject = std::make_unique<FakeSubject>();
+    cases().at(index).second(*subject);
+}
+
+QTEST_GUILESS_MAIN(TestPlayerContract)
+#include "tst_playercontract.moc"
