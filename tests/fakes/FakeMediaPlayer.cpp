@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace velumo {
 
@@ -103,9 +104,16 @@ void FakeMediaPlayer::clear() {
     setState(MediaState::Unavailable);
 }
 
+MediaTime FakeMediaPlayer::currentTime() const {
+    if (failPositionReads)
+        throw std::runtime_error("position unavailable");
+    return m_loaded ? m_position : 0;
+}
+
 SeekSerial FakeMediaPlayer::seek(MediaTime t) {
     if (!m_loaded)
         return 0;
+    seekRequests.append(t);
     m_position = std::clamp<MediaTime>(t, 0, m_media.duration);
     ++seekCount;
     const SeekSerial serial = ++m_seekSerial;

@@ -49,7 +49,7 @@ public:
     void clear() override;
     MediaState state() const override { return m_state; }
     MediaTime duration() const override { return m_loaded ? m_media.duration : 0; }
-    MediaTime currentTime() const override { return m_loaded ? m_position : 0; }
+    MediaTime currentTime() const override;
     SeekSerial seek(MediaTime t) override;
     QSizeF videoSize() const override { return m_loaded ? m_media.videoSize : QSizeF(0, 0); }
     float volume() const override { return m_loaded ? m_volume : 1.0f; }
@@ -60,6 +60,10 @@ public:
     const PlayerProfile profile;
     QStringList loads; // every path given to load() or loadAsync(), in order
     int seekCount = 0;
+    // Every seek() target with media loaded, as asked (before the clamp).
+    QList<MediaTime> seekRequests;
+    // While true, currentTime() throws, as a failing back end would.
+    bool failPositionReads = false;
     // While false, seeks are never answered (a stuck back end).
     bool answersSeeks = true;
 

@@ -14,37 +14,10 @@ namespace {
 constexpr MediaTime kSecond = kUnitsPerSecond;
 using Mods = Qt::KeyboardModifiers;
 
-// The fake player, with every seek target recorded in order.
-class RecordingPlayer final : public IMediaPlayer {
-public:
-    explicit RecordingPlayer(FakeMediaPlayer& inner) : m_inner(inner) {}
-    QList<MediaTime> seeks;
-
-    bool load(const QString& path) override { return m_inner.load(path); }
-    QString fileName() const override { return m_inner.fileName(); }
-    void play() override { m_inner.play(); }
-    void stop() override { m_inner.stop(); }
-    void clear() override { m_inner.clear(); }
-    MediaState state() const override { return m_inner.state(); }
-    MediaTime duration() const override { return m_inner.duration(); }
-    MediaTime currentTime() const override { return m_inner.currentTime(); }
-    void setCurrentTime(MediaTime t) override {
-        if (m_inner.state() != MediaState::Unavailable)
-            seeks.append(t);
-        m_inner.setCurrentTime(t);
-    }
-    QSizeF videoSize() const override { return m_inner.videoSize(); }
-    float volume() const override { return m_inner.volume(); }
-    void setVolume(float v) override { m_inner.setVolume(v); }
-
-private:
-    FakeMediaPlayer& m_inner;
-};
-
 // A slider in seconds that keeps its value within 0..maximum and reports a
 // change, as the seek slider does, only when the value changes.
 struct Rig {
-    Rig() : player(fake), control(deps()) {
+    Rig() : control(deps()) {
         fake.addMedia("clip.mp4", 600 * kSecond);
         fake.load("clip.mp4");
         fake.play();
@@ -70,7 +43,7 @@ struct Rig {
     }
 
     FakeMediaPlayer fake;
-    RecordingPlayer player;
+    FakeMediaPlayer& player = fake;
     PlayerState state;
     QTimer stepTimer;
     double value = 0;
@@ -175,13 +148,13 @@ void SeekControlTest::floatExample() {
 void SeekControlTest::windowKeySeeksThePlayer() {
     Rig r;
     r.player.setCurrentTime(3 * kSecond);
-    r.player.seeks.clear();
+    r.player.seekRequests.clear();
     r.control.windowKey(Qt::Key_Left, {});
-    QCOMPARE(r.player.currentTime(), -7 * kSecond);
+    QCOMPARE(r.player.currentTime(), MediaTime(0)); // the player clamps
     r.control.windowKey(Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
-    QCOMPARE(r.player.currentTime(), -2 * kSecond);
+    QCOMPARE(r.player.currentTime(), 5 * kSecond);
     r.control.windowKey(Qt::Key_Escape, {});
-    QCOMPARE(r.player.seeks, (QList<MediaTime>{-7 * kSecond, -2 * kSecond}));
+    QCOMPARE(r.player.seekRequests, (QList<MediaTime>{-7 * kSecond, 5 * kSecond}));
     QCOMPARE(r.value, 0.0); // the keys of the window leave the slider alone
 }
 
@@ -190,7 +163,7 @@ void SeekControlTest::noFileSeeksNothing() {
     r.player.clear();
     r.control.windowKey(Qt::Key_Right, {});
     QCOMPARE(r.player.currentTime(), MediaTime(0));
-    QVERIFY(r.player.seeks.isEmpty());
+    QVERIFY(r.player.seekRequests.isEmpty());
 }
 
 void SeekControlTest::sliderFocusedNetEffects_data() {
@@ -214,7 +187,7 @@ void SeekControlTest::sliderFocusedNetEffects_data() {
     QTest::newRow("Left near 0 stops at 0")
         << int(Qt::Key_Left) << 4.0 << 0.0 << QList<double>{-5.75, 0} << true;
     QTest::newRow("Right at the end seeks only from the window")
-        << int(Qt::Key_Right) << 600.0 << 600.0 << QList<double>{610.25} << true;
+        << int(Qt::Key_Right) << 600.0 << 600.0 << QList<double>{610} << true;
     QTest::newRow("other key") << int(Qt::Key_A) << 100.0 << 100.0 << QList<double>{} << false;
 }
 
@@ -229,12 +202,12 @@ void SeekControlTest::sliderFocusedNetEffects() {
     r.player.setCurrentTime(mediaTimeFromSeconds(v));
     r.follow();
     r.player.setCurrentTime(mediaTimeFromSeconds(v + 0.25));
-    r.player.seeks.clear();
+    r.player.seekRequests.clear();
     r.control.windowKey(key, {});
     QCOMPARE(r.control.sliderKey(key, {}), handled);
     QCOMPARE(r.value, ends);
     QList<double> seen;
-    for (MediaTime t : r.player.seeks)
+    for (MediaTime t : r.player.seekRequests)
         seen.append(static_cast<double>(t) / kSecond);
     QCOMPARE(seen, seeks);
 }
@@ -243,12 +216,12 @@ void SeekControlTest::sliderChangeSeeksOnlyWithGuardDown() {
     Rig r;
     r.state.sliderGuard = 1;
     r.write(42.5);
-    QVERIFY(r.player.seeks.isEmpty());
+    QVERIFY(r.player.seekRequests.isEmpty());
     r.state.sliderGuard = 0;
     r.write(42.0000000251); // rounded to the nearest unit
-    QCOMPARE(r.player.seeks, QList<MediaTime>{420'000'000});
+    QCOMPARE(r.player.seekRequests, QList<MediaTime>{420'000'000});
     r.write(42.0000000251); // unchanged: no change reported, no seek
-    QCOMPARE(r.player.seeks.size(), 1);
+    QCOMPARE(r.player.seekRequests.size(), 1);
     r.control.sliderChanged(0.00000005); // half a unit: halves to even
     QCOMPARE(r.player.currentTime(), MediaTime(0));
     r.control.sliderChanged(0.00000015);
@@ -282,7 +255,7 @@ void SeekControlTest::wheel() {
     r.value = v;
     r.control.wheel(mods, delta);
     QCOMPARE(r.value, ends);
-    QCOMPARE(r.player.seeks,
+    QCOMPARE(r.player.seekRequests,
              v == ends ? QList<MediaTime>{} : QList<MediaTime>{mediaTimeFromSeconds(ends)});
 }
 
@@ -332,7 +305,7 @@ void SeekControlTest::playStep() {
     r.control.stepTick();
     r.control.stepTick();
     QCOMPARE(r.value, 100.0 + 2 * seconds);
-    QCOMPARE(r.player.seeks.size(), seconds == 0 ? 0 : 2);
+    QCOMPARE(r.player.seekRequests.size(), seconds == 0 ? 0 : 2);
 }
 
 QTEST_GUILESS_MAIN(SeekControlTest)

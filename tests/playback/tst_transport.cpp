@@ -18,39 +18,11 @@ namespace {
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
-// The fake player behind a switch that makes its position reads fail, as a
-// back end that throws would.
-class FailingPlayer final : public IMediaPlayer {
-public:
-    explicit FailingPlayer(FakeMediaPlayer& inner) : m_inner(inner) {}
-    bool failReads = false;
-
-    bool load(const QString& path) override { return m_inner.load(path); }
-    QString fileName() const override { return m_inner.fileName(); }
-    void play() override { m_inner.play(); }
-    void stop() override { m_inner.stop(); }
-    void clear() override { m_inner.clear(); }
-    MediaState state() const override { return m_inner.state(); }
-    MediaTime duration() const override { return m_inner.duration(); }
-    MediaTime currentTime() const override {
-        if (failReads)
-            throw std::runtime_error("position unavailable");
-        return m_inner.currentTime();
-    }
-    void setCurrentTime(MediaTime t) override { m_inner.setCurrentTime(t); }
-    QSizeF videoSize() const override { return m_inner.videoSize(); }
-    float volume() const override { return m_inner.volume(); }
-    void setVolume(float v) override { m_inner.setVolume(v); }
-
-private:
-    FakeMediaPlayer& m_inner;
-};
-
 // The transport with its playlist, commands and timer over real files in a
 // temporary folder. The timer is never left to fire: the test ticks.
 struct Rig {
     Rig()
-        : player(fake), timeText(state, player, clock),
+        : timeText(state, player, clock),
           commands({playlist, state, player, dialogs, timeText, timer, seekPreviewTimer}),
           transport({playlist, state, player, commands, timeText, timer}) {
         timer.setInterval(100);
@@ -107,7 +79,7 @@ struct Rig {
 
     QTemporaryDir dir;
     FakeMediaPlayer fake;
-    FailingPlayer player;
+    FakeMediaPlayer& player = fake;
     FakeDialogs dialogs;
     FakeClock clock;
     PlayerState state;
@@ -134,7 +106,7 @@ private slots:
     void transitions_data();
     void transitions();
     void followingUpdatesSliderBarAndTimeBox();
-    void positionPastTheEndIsNotTheEnd();
+    void positionNextToTheEndIsNotTheEnd();
     void missingEntriesAreSkippedOnePerTick();
     void oneEntryRepeats();
     void lastEntryWrapsToFirst();
@@ -306,13 +278,13 @@ void TransportTest::followingUpdatesSliderBarAndTimeBox() {
     QCOMPARE(r.phase(), QString("Following"));
 }
 
-void TransportTest::positionPastTheEndIsNotTheEnd() {
-    // Only exact equality ends a file; the fake cannot go past its end, so
-    // a seek past it stands in for a back end that reports such a position.
+void TransportTest::positionNextToTheEndIsNotTheEnd() {
+    // Only the position equal to the length ends a file; players report no
+    // position past it. One unit before it plays on.
     Rig r;
     r.fill(2);
     r.click(0);
-    r.fake.setCurrentTime(10 * kSecond + 1);
+    r.fake.setCurrentTime(10 * kSecond - 1);
     r.tick(3);
     QCOMPARE(r.phase(), QString("Following"));
     QCOMPARE(r.fake.fileName(), r.entry(0));
@@ -461,7 +433,7 @@ void TransportTest::failingFollowIsSwallowedAndTitleStillSet() {
     r.fill(2);
     r.click(0);
     r.fake.advance(2 * kSecond);
-    r.player.failReads = true;
+    r.fake.failPositionReads = true;
     r.tick(2);
     QCOMPARE(r.titles, 2);
     QCOMPARE(r.slider, -1.0);
@@ -469,7 +441,7 @@ void TransportTest::failingFollowIsSwallowedAndTitleStillSet() {
     // until a later follow step lowers it.
     QCOMPARE(r.state.sliderGuard, 1);
     QCOMPARE(r.phase(), QString("Following"));
-    r.player.failReads = false;
+    r.fake.failPositionReads = false;
     r.tick();
     QCOMPARE(r.state.sliderGuard, 0);
     QCOMPARE(r.slider, 2.0);
