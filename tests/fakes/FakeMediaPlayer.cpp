@@ -1,6 +1,7 @@
 #include "FakeMediaPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velumo {
 
@@ -60,8 +61,11 @@ void FakeMediaPlayer::setCurrentTime(MediaTime t) {
 }
 
 void FakeMediaPlayer::setVolume(float v) {
-    if (m_loaded)
-        m_volume = std::clamp(v, 0.0f, 1.0f);
+    if (!m_loaded)
+        return;
+    m_volume = std::clamp(v, 0.0f, 1.0f);
+    if (volumeStep > 0.0f)
+        m_volume = std::nearbyint(m_volume / volumeStep) * volumeStep;
 }
 
 std::unique_ptr<IMediaPlayer> FakeMediaBackend::createPlayer(const QString& name) {

@@ -39,6 +39,10 @@ public:
     float volume() const override { return m_loaded ? m_volume : 1.0f; }
     void setVolume(float v) override;
 
+    // When above 0, the player keeps volumes as the nearest multiple of it
+    // (as a back end with coarser steps would).
+    float volumeStep = 0.0f;
+
     QStringList loads; // every path given to load(), in order
     int seekCount = 0;
 
