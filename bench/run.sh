@@ -6,6 +6,8 @@
 #   2. a 100,000-entry playlist: start to first frame (its last entry plays)
 #      and close time (saving the list), against a one-entry playlist; peak
 #      memory of both.
+#   3. the previews (bench/previews.sh): seek preview latency, and CPU and
+#      memory while playing 1080p against mpv.
 set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"
@@ -76,3 +78,5 @@ for size in 1 100000; do
     wait || true
     echo "entries=$size first frame median ms: $(median <"$work/first.$size")  close median ms: $(median <"$work/close.$size")  peak RSS kB: $(cat "$work/rss.$size")"
 done
+
+"$(dirname "$0")/previews.sh" "$build"
