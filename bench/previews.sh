@@ -38,7 +38,9 @@ measure() {
     shift
     /usr/bin/time -f "%U %S %M" -o "$work/$name.time" timeout -s TERM "$seconds" "$@" \
         >/dev/null 2>&1 || true
-    read -r user sys rss <"$work/$name.time"
+    # The last line holds the figures (a line about the exit status of the
+    # stopped command may come first).
+    read -r user sys rss < <(tail -n1 "$work/$name.time")
     awk -v n="$name" -v u="$user" -v s="$sys" -v r="$rss" -v t="$seconds" \
         'BEGIN { printf "%s: cpu_s=%.2f cpu_percent=%.1f peak_rss_mb=%.1f\n", n, u + s, (u + s) * 100 / t, r / 1024 }'
 }

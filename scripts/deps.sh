@@ -9,7 +9,7 @@ packages=(
     libgl-dev libegl-dev libgl1-mesa-dri libx11-dev
     libmpv-dev libpulse-dev pulseaudio pulseaudio-utils
     fonts-ipafont-gothic
-    ffmpeg mpv xvfb xauth openbox xdotool x11-utils imagemagick hyperfine
+    ffmpeg mpv xvfb xauth openbox xdotool x11-utils imagemagick hyperfine time
 )
 
 missing=()
