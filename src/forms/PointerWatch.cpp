@@ -11,7 +11,7 @@ PointerWatch::PointerWatch(QWidget* widget, QWidget* moveSource)
     widget->installEventFilter(this);
     if (m_moveSource != m_widget)
         m_moveSource->installEventFilter(this);
-    static_cast<QWidget*>(m_moveSource)->setMouseTracking(true);
+    m_moveSource->setMouseTracking(true);
 }
 
 bool PointerWatch::eventFilter(QObject* watched, QEvent* event) {

@@ -28,8 +28,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QObject* m_widget;
-    QObject* m_moveSource;
+    QWidget* m_widget;
+    QWidget* m_moveSource;
 };
 
 } // namespace velumo
