@@ -7,7 +7,9 @@
 #      and close time (saving the list), against a one-entry playlist; peak
 #      memory of both;
 #   3. CPU time and peak memory of 30 s of 1080p playback against mpv
-#      (bench/playcpu.sh).
+#      (bench/playcpu.sh);
+#   4. the previews (bench/previews.sh): seek preview latency, and CPU and
+#      memory while playing 1080p against mpv.
 set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"
@@ -81,3 +83,5 @@ done
 
 echo "== 30 s of 1080p playback: CPU and memory against mpv =="
 "$(dirname "${BASH_SOURCE[0]}")/playcpu.sh" "$build/velumo" 3
+
+"$(dirname "$0")/previews.sh" "$build"

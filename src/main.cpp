@@ -6,6 +6,7 @@
 #include "InstanceLock.h"
 #include "MainWindow.h"
 #include "MpvBackend.h"
+#include "PulseMeter.h"
 #include "QtDialogs.h"
 #include "SnapshotSizeDialog.h"
 #include "Startup.h"
@@ -70,8 +71,9 @@ int main(int argc, char** argv) {
     // The six windows, in this order; each lives until the program ends.
     const FileLocations files =
         chooseFileLocations(QCoreApplication::applicationFilePath(), defaultConfigHome());
+    PulseMeter audioMeter;
     MainWindow mainWindow(
-        MainWindowServices{backend, dialogs, clock, file, files, QLocale::system()});
+        MainWindowServices{backend, dialogs, clock, file, files, QLocale::system(), &audioMeter});
     ViewWindow viewWindow(backend);
     AboutWindow aboutWindow;
     ContinuousDialog continuousDialog;

@@ -5,6 +5,7 @@
 #include "DropDownNumber.h"
 #include "GlowEffect.h"
 #include "IniFile.h"
+#include "PointerWatch.h"
 #include "SeekInput.h"
 #include "Settings.h"
 #include "ViewWindow.h"
@@ -13,6 +14,7 @@
 #include "WindowSystem.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -149,6 +151,46 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     bindPresses(playStopButton, {{Qt::LeftButton, [commands] { commands->togglePlay(); }},
                                  {Qt::MiddleButton, [commands] { commands->showFileInfo(); }}});
     wireTransport();
+
+    // The volume dial and the level bars.
+    m_volume = std::make_unique<VolumeControl>(m_state, *m_mainPlayer);
+    VolumeControl* volume = m_volume.get();
+    connect(volumeDial, &VolumeDial::pressed, volume, &VolumeControl::press);
+    connect(volumeDial, &VolumeDial::moved, volume, &VolumeControl::move);
+    connect(volumeDial, &VolumeDial::released, volume, &VolumeControl::release);
+    connect(volumeDial, &VolumeDial::wheelTurned, volume, &VolumeControl::wheel);
+    connect(volume, &VolumeControl::rotationChanged, volumeDial, &VolumeDial::setRotation);
+    connect(&m_meterTimer, &QTimer::timeout, this, [this] {
+        const LevelBarValues bars =
+            levelBarValues(m_services.audioMeter ? m_services.audioMeter->peaks() : PeakLevels{});
+        levelLeft->setValue(bars.left);
+        levelRight->setValue(bars.right);
+    });
+    m_meterTimer.start();
+
+    // The list-hover preview.
+    m_listPreview = std::make_unique<ListPreview>(
+        ListPreview::Deps{m_state, *m_previewPlayer, *m_timeText, m_previewTimer});
+    ListPreview* listPreview = m_listPreview.get();
+    auto* listWatch = new PointerWatch(playlistView, playlistView->viewport());
+    connect(listWatch, &PointerWatch::entered, listPreview, &ListPreview::enter);
+    connect(listWatch, &PointerWatch::left, listPreview, &ListPreview::leave);
+    connect(listWatch, &PointerWatch::moved, listPreview, [this, listPreview](QPointF at) {
+        const QModelIndex index = playlistView->indexAt(at.toPoint());
+        listPreview->moveOver(index.isValid() ? std::optional(m_playlist.at(index.row()))
+                                              : std::nullopt);
+    });
+    connect(listPreview, &ListPreview::nameShown, this, [this](const QString& name) {
+        previewNameBox->setText(name);
+        previewNameBox->setToolTip(name);
+    });
+    connect(listPreview, &ListPreview::timeShown, previewTimeBox, &QLineEdit::setText);
+    bindPresses(viewButton, {{Qt::LeftButton, [this] {
+                                  if (!m_viewWindow)
+                                      return;
+                                  m_viewWindow->move(viewWindowPosition(QCursor::pos()));
+                                  m_viewWindow->show();
+                              }}});
     connect(m_playlist.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -169,6 +211,31 @@ void MainWindow::setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, Chap
     m_viewWindow = form2;
     m_aboutWindow = form3;
     m_chapterPanel = form5;
+
+    // The seek preview in the view window.
+    m_seekPreview.reset();
+    if (!form2)
+        return;
+    connect(form2, &QObject::destroyed, this, [this] { m_seekPreview.reset(); });
+    m_seekPreview = std::make_unique<SeekPreview>(
+        SeekPreview::Deps{form2->subPlayer(), *m_timeText, m_seekPreviewTimer,
+                          [form2] { return form2->isVisible(); }});
+    SeekPreview* seekPreview = m_seekPreview.get();
+    auto* barWatch = new PointerWatch(seekBar);
+    connect(barWatch, &PointerWatch::entered, seekPreview, [this, seekPreview] {
+        const int selected = m_playlist.selectedIndex();
+        seekPreview->enter(selected >= 0 ? std::optional(m_playlist.at(selected)) : std::nullopt);
+    });
+    connect(barWatch, &PointerWatch::moved, seekPreview, [this, seekPreview](QPointF at) {
+        seekPreview->moveOver(seekBar->maximum() / kSliderUnitsPerSecond, at.x(), seekBar->width());
+    });
+    connect(barWatch, &PointerWatch::left, seekPreview, &SeekPreview::leave);
+    connect(seekPreview, &SeekPreview::nameShown, this, [this](const QString& name) {
+        previewNameBox->setText(name);
+        previewNameBox->setToolTip(name);
+    });
+    connect(seekPreview, &SeekPreview::timeShown, previewTimeBox, &QLineEdit::setText);
+    connect(seekPreview, &SeekPreview::captionShown, form2, &QWidget::setWindowTitle);
 }
 
 void MainWindow::buildLayout() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileLocation.h"
+#include "IAudioMeter.h"
 #include "IClock.h"
 #include "IDialogs.h"
 #include "IMediaBackend.h"
@@ -9,9 +10,11 @@
 #include "PlayerState.h"
 #include "Playlist.h"
 #include "PlaylistCommands.h"
+#include "Previews.h"
 #include "SeekControl.h"
 #include "TimeText.h"
 #include "Transport.h"
+#include "VolumeControl.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +48,9 @@ struct MainWindowServices {
     FileLocations files;
     // Number formats of the settings file.
     QLocale locale;
+    // The output level shown in the level bars; none: the bars stay at 0.
+    // Outlives the window.
+    const IAudioMeter* audioMeter = nullptr;
 };
 
 // The main window. Owns the main, preview and snapshot players, the timers,
@@ -121,6 +127,9 @@ private:
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<SeekControl> m_seekControl;
     SeekInput* m_seekInput = nullptr;
+    std::unique_ptr<VolumeControl> m_volume;
+    std::unique_ptr<ListPreview> m_listPreview;
+    std::unique_ptr<SeekPreview> m_seekPreview;
 
     QTimer m_transportTimer;
     QTimer m_meterTimer;

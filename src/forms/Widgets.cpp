@@ -2,7 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -72,6 +74,9 @@ void PlaylistView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 VolumeDial::VolumeDial(QWidget* parent) : QWidget(parent) {
     setFixedSize(50, 50);
+    // Moves without a held button count as well (an armed drag follows
+    // them).
+    setMouseTracking(true);
 }
 
 void VolumeDial::setRotation(float degrees) {
@@ -81,22 +86,84 @@ void VolumeDial::setRotation(float degrees) {
     update();
 }
 
+QPointF VolumeDial::offsetOf(QPointF position) const {
+    return position - QPointF(width() / 2.0, height() / 2.0);
+}
+
+bool VolumeDial::isOver(QPointF position) const {
+    return QRectF(rect()).contains(position);
+}
+
+void VolumeDial::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit pressed(event->button(), offsetOf(event->position()));
+}
+
+void VolumeDial::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void VolumeDial::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    // Qt keeps sending moves to the pressed widget while a button is held:
+    // those away from the dial do not count.
+    if (isOver(event->position()))
+        emit moved(offsetOf(event->position()));
+}
+
+void VolumeDial::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (isOver(event->position()))
+        emit released(event->button());
+}
+
+void VolumeDial::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    // The X11 platform turns a vertical wheel into a horizontal one while
+    // Alt is held.
+    const QPoint angle = event->angleDelta();
+    emit wheelTurned(angle.y() != 0 ? angle.y() : angle.x(), event->modifiers());
+}
+
+void VolumeDial::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void VolumeDial::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
 void VolumeDial::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x55, 0x55, 0x55));
-    p.drawEllipse(r);
-    // The pointer: a narrow wedge at the dial's angle, 0 at the lower left
-    // end (225 degrees in Qt's counter-clockwise measure), turning clockwise.
-    const double start = 225.0 - static_cast<double>(m_rotation);
-    p.setBrush(QColor(0xDD, 0xDD, 0xDD));
-    p.drawPie(r, static_cast<int>((start - 6.0) * 16.0), 12 * 16);
+    if (m_hovered) {
+        QRadialGradient g(r.center(), r.width() / 2.0);
+        g.setColorAt(0.0, QColor::fromRgba(kHoverCentre));
+        g.setColorAt(1.0, QColor::fromRgba(kFill));
+        p.setBrush(g);
+    } else {
+        p.setBrush(QColor::fromRgba(kFill));
+    }
+    // The whole disc but a 9 degree notch between screen angles 126 and 135,
+    // turned clockwise by the rotation: the notch's trailing edge points at
+    // the lower left mark at 0 and at the lower right one at 270. Qt counts
+    // angles counter-clockwise, in sixteenths of a degree.
+    constexpr double kStart = 135.0;
+    constexpr double kSpan = 351.0;
+    const double start = kStart + static_cast<double>(m_rotation);
+    p.drawPie(r, static_cast<int>(std::lround(-start * 16.0)),
+              static_cast<int>(std::lround(-kSpan * 16.0)));
 }
 
 CircleMark::CircleMark(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour) {
     setFixedSize(3, 3);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void CircleMark::paintEvent(QPaintEvent*) {

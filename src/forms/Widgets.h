@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include <QColor>
 #include <QListView>
 #include <QPushButton>
 #include <QWidget>
@@ -47,25 +48,55 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// The volume dial: a pie turned by `rotation` degrees (0..270 clockwise
-// from its lower left end).
+// The volume dial: a pie with a narrow notch, turned clockwise by
+// `rotation` degrees (0..270). At 0 the notch's trailing edge points at the
+// lower left end mark (screen angle 135), at 270 at the lower right one
+// (screen angle 45). While the pointer is over it the fill is a radial
+// gradient.
+//
+// It does not capture the pointer: moves and releases are reported only
+// while the pointer lies over the dial, mouse button held or not. Pointer
+// offsets are from the dial's centre, in pixels.
 class VolumeDial : public QWidget {
     Q_OBJECT
 public:
+    static constexpr QRgb kFill = 0xFF555555;
+    static constexpr QRgb kHoverCentre = 0xFFB8860B;
+
     explicit VolumeDial(QWidget* parent = nullptr);
     float rotation() const { return m_rotation; }
     // A rotation that is not a finite number is ignored.
     void setRotation(float degrees);
+    bool hovered() const { return m_hovered; }
     QSize sizeHint() const override { return {50, 50}; }
+
+signals:
+    void pressed(Qt::MouseButton button, QPointF offset);
+    void moved(QPointF offset);
+    void released(Qt::MouseButton button);
+    // `delta` > 0: turned away from the user.
+    void wheelTurned(int delta, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    QPointF offsetOf(QPointF position) const;
+    bool isOver(QPointF position) const;
+
     float m_rotation = 0.0f;
+    bool m_hovered = false;
 };
 
-// A small filled circle (the dial's end marks).
+// A small filled circle (the dial's end marks). Pointer events pass
+// through it to what lies below.
 class CircleMark : public QWidget {
     Q_OBJECT
 public:

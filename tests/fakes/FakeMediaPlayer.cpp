@@ -132,8 +132,11 @@ SeekSerial FakeMediaPlayer::seek(MediaTime t) {
 }
 
 void FakeMediaPlayer::setVolume(float v) {
-    if (m_loaded && std::isfinite(v))
-        m_volume = std::clamp(v, 0.0f, 1.0f);
+    if (!m_loaded || !std::isfinite(v))
+        return;
+    m_volume = std::clamp(v, 0.0f, 1.0f);
+    if (volumeStep > 0.0f)
+        m_volume = std::nearbyint(m_volume / volumeStep) * volumeStep;
 }
 
 QImage FakeMediaPlayer::renderFrame(QSize size) {

@@ -58,6 +58,9 @@ public:
     std::uint64_t requestSync() override;
 
     const PlayerProfile profile;
+    // When above 0, the player keeps volumes as the nearest multiple of it
+    // (as a back end with coarser steps would).
+    float volumeStep = 0.0f;
     QStringList loads; // every path given to load() or loadAsync(), in order
     int seekCount = 0;
     // Every seek() target with media loaded, as asked (before the clamp).

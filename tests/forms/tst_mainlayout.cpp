@@ -374,6 +374,8 @@ void MainLayoutTest::keysOfTheWindowAndTheSlider() {
     QCOMPARE(r.slider()->value(), 126000);
     QTest::keyClick(window, Qt::Key_End);
     QCOMPARE(r.slider()->value(), 600000);
+    QTest::keyClick(window, Qt::Key_Home); // away from the end, where play() does nothing
+    QCOMPARE(r.slider()->value(), 0);
     // Space toggles play; the key still reaches the controls.
     QTest::keyClick(window, Qt::Key_Space);
     QCOMPARE(r.player().state(), MediaState::Stopped);

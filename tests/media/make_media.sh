@@ -53,6 +53,13 @@ make short.mp4 \
     -f lavfi -i "sine=frequency=550:sample_rate=44100:duration=1" \
     -map 0:v -map 1:a $video $audio -t 1 -f mp4
 
+# Ten minutes, small and sparse: for positions far into a file.
+# shellcheck disable=SC2086
+make long.mp4 \
+    -f lavfi -i "testsrc=size=160x120:rate=5:duration=600" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=600" \
+    -map 0:v -map 1:a $video $audio -t 600 -f mp4
+
 make tone.mp3 \
     -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
     -c:a libmp3lame -b:a 96k -ac 2 -t 2 -f mp3

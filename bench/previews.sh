@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Benchmarks of the previews, run on demand under an X display with a window
+# manager (scripts/with-display.sh provides one):
+#   1. seek preview latency: from a pointer move over the seek bar to the
+#      sought frame drawn in the view window, median and worst of 50 moves,
+#      on an SD clip and on a 1080p clip with 10 s between key frames;
+#   2. CPU time and peak memory of the whole program (its four players made,
+#      the main one playing the 1080p clip) against mpv playing the same
+#      file, one after the other in the same run.
+# usage: bench/previews.sh BUILD_DIR [SECONDS] [MOVES]
+set -euo pipefail
+build="${1:?usage: bench/previews.sh BUILD_DIR [SECONDS] [MOVES]}"
+seconds="${2:-20}"
+moves="${3:-50}"
+work="$(mktemp -d /tmp/velumo-bench-previews.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+sd="$work/sd.mp4"
+hd="$work/hd-longgop.mp4"
+ffmpeg -v error -f lavfi -i testsrc=size=720x576:rate=25:duration=120 \
+    -f lavfi -i sine=frequency=440:duration=120 \
+    -c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -shortest "$sd"
+ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=60 \
+    -f lavfi -i sine=frequency=440:duration=60 \
+    -c:v libx264 -preset veryfast -g 250 -keyint_min 250 -bf 3 -pix_fmt yuv420p \
+    -c:a aac -shortest "$hd"
+
+echo "== seek preview: pointer move to sought frame, $moves moves =="
+for clip in "$sd" "$hd"; do
+    echo "-- $(basename "$clip")"
+    "$build/bench/bench_seekpreview" "$clip" "$moves"
+done
+
+# usage: measure NAME COMMAND...: runs COMMAND for $seconds seconds and
+# prints its CPU time (user + system, children included) and peak memory.
+measure() {
+    local name=$1
+    shift
+    /usr/bin/time -f "%U %S %M" -o "$work/$name.time" timeout -s TERM "$seconds" "$@" \
+        >/dev/null 2>&1 || true
+    # The last line holds the figures (a line about the exit status of the
+    # stopped command may come first).
+    read -r user sys rss < <(tail -n1 "$work/$name.time")
+    awk -v n="$name" -v u="$user" -v s="$sys" -v r="$rss" -v t="$seconds" \
+        'BEGIN { printf "%s: cpu_s=%.2f cpu_percent=%.1f peak_rss_mb=%.1f\n", n, u + s, (u + s) * 100 / t, r / 1024 }'
+}
+
+echo "== playing $(basename "$hd") for $seconds s =="
+dir="$(mktemp -d "$work/run.XXXXXX")"
+cp "$build/velumo" "$dir/velumo"
+mkdir -m 700 "$dir/runtime"
+XDG_RUNTIME_DIR="$dir/runtime" measure velumo "$dir/velumo" "$hd"
+measure mpv mpv --no-config --force-window=yes --geometry=987x517 --keep-open=yes "$hd"

@@ -1,0 +1,331 @@
+#include "PulseMeter.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcMeter, "velumo.meter", QtWarningMsg)
+
+namespace velumo {
+
+namespace {
+
+std::int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Peaks are measured over windows of this length of sound.
+constexpr unsigned kWindowsPerSecond = 10;
+// Data is asked of the server in fragments of this length.
+constexpr pa_usec_t kFragmentUsec = 25'000;
+// A sink that cannot be monitored is asked for again after this delay.
+constexpr pa_usec_t kRetryUsec = 1'000'000;
+
+} // namespace
+
+// One connection to the server, living on the meter thread inside one run
+// of its main loop. Ends (failed()) when the connection is lost.
+class PulseMeter::Session {
+public:
+    Session(PulseMeter& meter, pa_mainloop* loop) : m_meter(meter) {
+        m_api = pa_mainloop_get_api(loop);
+        m_context = pa_context_new(m_api, "Velumo level meter");
+    }
+
+    ~Session() {
+        if (m_retry)
+            m_api->time_free(m_retry);
+        closeStream();
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+    }
+
+    bool start(const char* server) {
+        if (!m_context)
+            return false;
+        pa_context_set_state_callback(m_context, &Session::onContextState, this);
+        pa_context_set_subscribe_callback(m_context, &Session::onSubscribe, this);
+        if (pa_context_connect(m_context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            qCDebug(lcMeter, "no audio server: %s", pa_strerror(pa_context_errno(m_context)));
+            return false;
+        }
+        return true;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    static void onContextState(pa_context* c, void* self) {
+        auto* s = static_cast<Session*>(self);
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY:
+            pa_operation_unref(
+                pa_context_subscribe(c,
+                                     static_cast<pa_subscription_mask_t>(
+                                         PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
+                                     nullptr, nullptr));
+            s->askDefaultSink();
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            qCDebug(lcMeter, "audio server connection ended: %s", pa_strerror(pa_context_errno(c)));
+            s->m_failed = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void onSubscribe(pa_context*, pa_subscription_event_type_t type, uint32_t index,
+                            void* self) {
+        auto* s = static_cast<Session*>(self);
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            s->askDefaultSink();
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_REMOVE &&
+                   index == s->m_sinkIndex) {
+            s->closeStream();
+            s->askDefaultSink();
+        }
+    }
+
+    void askDefaultSink() {
+        pa_operation* op = pa_context_get_server_info(m_context, &Session::onServerInfo, this);
+        if (op)
+            pa_operation_unref(op);
+    }
+
+    static void onServerInfo(pa_context* c, const pa_server_info* info, void* self) {
+        auto* s = static_cast<Session*>(self);
+        const std::string sink = info && info->default_sink_name ? info->default_sink_name : "";
+        if (sink.empty()) {
+            s->closeStream();
+            return;
+        }
+        if (s->m_stream && sink == s->m_sinkName)
+            return;
+        s->closeStream();
+        pa_operation* op =
+            pa_context_get_sink_info_by_name(c, sink.c_str(), &Session::onSinkInfo, self);
+        if (op)
+            pa_operation_unref(op);
+    }
+
+    static void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
+        auto* s = static_cast<Session*>(self);
+        if (eol < 0) {
+            s->retryLater();
+            return;
+        }
+        if (eol > 0 || !info || s->m_stream)
+            return;
+        s->openStream(*info);
+    }
+
+    void openStream(const pa_sink_info& sink) {
+        if (!sink.monitor_source_name || sink.sample_spec.channels == 0)
+            return;
+        pa_sample_spec spec;
+        spec.format = PA_SAMPLE_FLOAT32NE;
+        spec.rate = sink.sample_spec.rate;
+        spec.channels = sink.sample_spec.channels;
+        // The sink's own channel map: no remixing, channel 0 and 1 are the
+        // device's first two.
+        m_stream = pa_stream_new(m_context, "peak", &spec, &sink.channel_map);
+        if (!m_stream) {
+            retryLater();
+            return;
+        }
+        m_sinkName = sink.name;
+        m_sinkIndex = sink.index;
+        m_channels = spec.channels;
+        m_windowFrames = std::max(1u, spec.rate / kWindowsPerSecond);
+        resetWindow();
+        pa_stream_set_state_callback(m_stream, &Session::onStreamState, this);
+        pa_stream_set_read_callback(m_stream, &Session::onRead, this);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(-1);
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+        if (pa_stream_connect_record(m_stream, sink.monitor_source_name, &attr, flags) < 0) {
+            closeStream();
+            retryLater();
+        }
+    }
+
+    void closeStream() {
+        if (!m_stream)
+            return;
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+        m_sinkName.clear();
+        m_sinkIndex = PA_INVALID_INDEX;
+        m_meter.publishSilence();
+    }
+
+    static void onStreamState(pa_stream* stream, void* self) {
+        auto* s = static_cast<Session*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+            s->closeStream();
+            s->retryLater();
+        }
+    }
+
+    // Asks for the default sink again after a delay.
+    void retryLater() {
+        if (m_retry)
+            return;
+        timeval tv;
+        pa_timeval_add(pa_gettimeofday(&tv), kRetryUsec);
+        m_retry = m_api->time_new(m_api, &tv, &Session::onRetry, this);
+    }
+
+    static void onRetry(pa_mainloop_api* api, pa_time_event* e, const timeval*, void* self) {
+        auto* s = static_cast<Session*>(self);
+        api->time_free(e);
+        s->m_retry = nullptr;
+        s->askDefaultSink();
+    }
+
+    static void onRead(pa_stream* stream, size_t, void* self) {
+        auto* s = static_cast<Session*>(self);
+        while (pa_stream_readable_size(stream) > 0) {
+            const void* data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+                return;
+            if (data) // null: a hole in the stream
+                s->measure(data, bytes);
+            pa_stream_drop(stream);
+        }
+    }
+
+    void measure(const void* data, size_t bytes) {
+        const size_t frameBytes = sizeof(float) * m_channels;
+        const size_t frames = bytes / frameBytes;
+        const auto* p = static_cast<const unsigned char*>(data);
+        float frame[2] = {0.0f, 0.0f};
+        for (size_t i = 0; i < frames; ++i, p += frameBytes) {
+            std::memcpy(frame, p, sizeof(float) * std::min(m_channels, 2u));
+            const float left = std::fabs(frame[0]);
+            // A device with one channel shows it in both bars.
+            const float right = m_channels > 1 ? std::fabs(frame[1]) : left;
+            m_peakLeft = std::max(m_peakLeft, left);
+            m_peakRight = std::max(m_peakRight, right);
+            if (++m_framesInWindow >= m_windowFrames) {
+                m_meter.publish(m_peakLeft, m_peakRight);
+                resetWindow();
+            }
+        }
+    }
+
+    void resetWindow() {
+        m_peakLeft = 0.0f;
+        m_peakRight = 0.0f;
+        m_framesInWindow = 0;
+    }
+
+    PulseMeter& m_meter;
+    pa_mainloop_api* m_api = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    pa_time_event* m_retry = nullptr;
+    bool m_failed = false;
+
+    std::string m_sinkName; // the sink whose monitor m_stream reads
+    uint32_t m_sinkIndex = PA_INVALID_INDEX;
+    unsigned m_channels = 0;
+    unsigned m_windowFrames = 1;
+    unsigned m_framesInWindow = 0;
+    float m_peakLeft = 0.0f;
+    float m_peakRight = 0.0f;
+};
+
+PulseMeter::PulseMeter(const char* server) : m_server(server ? server : "") {
+    m_thread = std::thread([this] { run(); });
+}
+
+PulseMeter::~PulseMeter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        if (m_mainloop)
+            pa_mainloop_wakeup(m_mainloop);
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+PeakLevels PulseMeter::peaks() const {
+    const std::int64_t at = m_publishedAt.load(std::memory_order_acquire);
+    if (steadyNanoseconds() - at > std::chrono::nanoseconds(kStaleAfter).count())
+        return {};
+    const std::uint64_t bits = m_peaks.load(std::memory_order_acquire);
+    return {std::bit_cast<float>(static_cast<std::uint32_t>(bits)),
+            std::bit_cast<float>(static_cast<std::uint32_t>(bits >> 32))};
+}
+
+void PulseMeter::publish(float left, float right) {
+    const auto bitsOf = [](float v) {
+        return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f)));
+    };
+    m_peaks.store(bitsOf(left) | (bitsOf(right) << 32), std::memory_order_release);
+    m_publishedAt.store(steadyNanoseconds(), std::memory_order_release);
+}
+
+void PulseMeter::publishSilence() {
+    m_peaks.store(0, std::memory_order_release);
+    m_publishedAt.store(0, std::memory_order_release);
+}
+
+void PulseMeter::run() {
+    while (!m_stop) {
+        pa_mainloop* loop = pa_mainloop_new();
+        if (loop) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_mainloop = loop;
+            }
+            {
+                Session session(*this, loop);
+                if (session.start(m_server.empty() ? nullptr : m_server.c_str())) {
+                    while (!m_stop && !session.failed()) {
+                        if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+                            break;
+                    }
+                }
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_mainloop = nullptr;
+            }
+            pa_mainloop_free(loop);
+        }
+        publishSilence();
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop.load(); });
+    }
+}
+
+} // namespace velumo

@@ -1,0 +1,106 @@
+#include "VolumeControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velumo {
+
+namespace {
+
+// arctan(a) in degrees, rounded to a float.
+float atanDegrees(float a) {
+    return static_cast<float>(std::atan(static_cast<double>(a)) * 180.0 / std::numbers::pi);
+}
+
+} // namespace
+
+DialAngles dialGeometry(float dx, float dy, float unchangedDial) {
+    float tank = 0.0f;
+    if (dx == 0.0f && dy == 0.0f)
+        return {unchangedDial, tank};
+    if (dx == 0.0f)
+        return dy > 0.0f ? DialAngles{0.0f, 90.0f} : DialAngles{135.0f, 270.0f};
+    if (dy == 0.0f)
+        return dx > 0.0f ? DialAngles{225.0f, 0.0f} : DialAngles{45.0f, 180.0f};
+    if (dx > 0.0f && dy > 0.0f) {
+        tank = atanDegrees(dy / dx);
+        return {360.0f + tank - 135.0f, tank};
+    }
+    if (dx < 0.0f && dy > 0.0f)
+        tank = 90.0f - atanDegrees(dx / dy);
+    else if (dx < 0.0f)
+        tank = 180.0f + atanDegrees(dy / dx);
+    else
+        tank = 270.0f - atanDegrees(dx / dy);
+    return {tank - 135.0f, tank};
+}
+
+LevelBarValues levelBarValues(PeakLevels peaks) {
+    const auto bar = [](float peak) {
+        return static_cast<int>(std::nearbyint(std::clamp(peak, 0.0f, 1.0f) * 100.0f));
+    };
+    return {bar(peaks.left), bar(peaks.right)};
+}
+
+VolumeControl::VolumeControl(PlayerState& state, IMediaPlayer& mainPlayer, QObject* parent)
+    : QObject(parent), m_state(state), m_player(mainPlayer) {}
+
+void VolumeControl::press(Qt::MouseButton button, QPointF offset) {
+    if (button != Qt::LeftButton)
+        return;
+    const DialAngles a = dialGeometry(static_cast<float>(offset.x()),
+                                      static_cast<float>(offset.y()), m_state.dialAngle);
+    m_state.dialAngle = a.dial;
+    m_mouseAngle = a.mouse;
+    m_dragging = a.dial > 0.0f && a.dial < kFullTurn;
+    if (!m_dragging)
+        m_state.dialAngle = 0.0f;
+}
+
+void VolumeControl::move(QPointF offset) {
+    if (!m_dragging)
+        return;
+    const DialAngles a = dialGeometry(static_cast<float>(offset.x()),
+                                      static_cast<float>(offset.y()), m_state.dialAngle);
+    m_state.dialAngle = a.dial;
+    m_mouseAngle = a.mouse;
+    applyAngle();
+}
+
+void VolumeControl::release() {
+    m_dragging = false;
+}
+
+void VolumeControl::wheel(int delta, Qt::KeyboardModifiers modifiers) {
+    float step = kStepPlain;
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        step = kStepShift;
+    else if (modifiers.testFlag(Qt::ControlModifier))
+        step = kStepCtrl;
+    else if (modifiers.testFlag(Qt::AltModifier))
+        step = kStepAlt;
+    const float sign = delta > 0 ? 1.0f : (delta < 0 ? -1.0f : 0.0f);
+    m_state.dialAngle = m_state.dialAngle - sign * step;
+    applyAngle();
+}
+
+void VolumeControl::applyAngle() {
+    if (m_state.dialAngle <= 0.0f) {
+        m_state.dialAngle = 0.0f;
+        m_mouseAngle = 135.0f;
+        m_dragging = false;
+    } else if (m_state.dialAngle >= kFullTurn) {
+        m_state.dialAngle = kFullTurn;
+        m_mouseAngle = 45.0f;
+        m_dragging = false;
+    }
+    emit rotationChanged(m_state.dialAngle);
+    const float level = m_state.dialAngle / kFullTurn;
+    m_player.setVolume(level);
+    // Without media the player ignores the volume and reads 1; the next file
+    // would then play at full volume. Keep the dial's own value instead.
+    m_state.volumeLevel = m_player.state() == MediaState::Unavailable ? level : m_player.volume();
+}
+
+} // namespace velumo

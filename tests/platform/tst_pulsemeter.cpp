@@ -1,0 +1,306 @@
+#include "PulseMeter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <numbers>
+#include <signal.h>
+#include <vector>
+
+using namespace velumo;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kWaitMs = 8000;
+
+// A private PulseAudio server on a socket in a temporary folder, whose
+// default sink is a stereo null sink taking float samples.
+class PulseServer {
+public:
+    explicit PulseServer(const QString& dir) : m_dir(dir) {}
+    ~PulseServer() { stop(); }
+
+    QString address() const { return QStringLiteral("unix:") + m_dir + QStringLiteral("/native"); }
+    QString error() const { return m_error; }
+
+    bool start() {
+        QFile config(m_dir + QStringLiteral("/default.pa"));
+        if (!config.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot write the server's configuration"));
+        config.write("load-module module-null-sink sink_name=stereo format=float32le rate=48000 "
+                     "channels=2\n");
+        config.write("load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                     m_dir.toUtf8() + "/native\n");
+        config.write("set-default-sink stereo\n");
+        config.close();
+        m_server.setProcessEnvironment(environment());
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(m_program,
+                       {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1",
+                        "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
+        if (!m_server.waitForStarted(5000))
+            return fail(QStringLiteral("pulseaudio did not start: ") + m_server.errorString());
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            if (m_server.state() != QProcess::Running)
+                return fail(QStringLiteral("pulseaudio ended: ") +
+                            QString::fromLocal8Bit(m_server.readAll()));
+            if (ctl({"info"}))
+                return true;
+            QTest::qWait(100);
+        }
+        return fail(QStringLiteral("pulseaudio did not answer within 8 s"));
+    }
+
+    void stop() {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        resume();
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    void pause() { ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP); }
+    void resume() { ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT); }
+
+    // Runs pactl against the server; true when it succeeded.
+    bool ctl(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral("pactl"), QStringList{"-s", address()} + args);
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+
+    // Plays raw float samples from `file` on the default sink.
+    void play(QProcess& player, const QString& file, int channels) {
+        player.setProcessEnvironment(environment());
+        player.start(QStringLiteral("pacat"),
+                     {"-s", address(), "--playback", "--raw", "--format=float32le",
+                      QStringLiteral("--rate=%1").arg(kRate),
+                      QStringLiteral("--channels=%1").arg(channels), file});
+    }
+
+    static QString program() {
+        return QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    }
+
+private:
+    bool fail(const QString& why) {
+        m_error = why;
+        return false;
+    }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir + QStringLiteral("/config"));
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir + QStringLiteral("/state"));
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+
+    QString m_dir;
+    QString m_program = program();
+    QProcess m_server;
+    QString m_error;
+};
+
+// Writes `seconds` of a 1 kHz sine as raw float samples, one amplitude per
+// channel. At 48 kHz a sample falls on every crest, so the peaks are the
+// amplitudes exactly.
+bool writeTone(const QString& path, const std::vector<float>& amplitudes, int seconds) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<float> frames;
+    frames.reserve(static_cast<size_t>(kRate) * amplitudes.size());
+    for (int n = 0; n < kRate; ++n) {
+        const double s = std::sin(2.0 * std::numbers::pi * 1000.0 * n / kRate);
+        for (float a : amplitudes)
+            frames.push_back(static_cast<float>(a * s));
+    }
+    const QByteArray second(reinterpret_cast<const char*>(frames.data()),
+                            static_cast<qsizetype>(frames.size() * sizeof(float)));
+    for (int i = 0; i < seconds; ++i) {
+        if (f.write(second) != second.size())
+            return false;
+    }
+    return true;
+}
+
+bool near(float a, float b) {
+    return std::fabs(a - b) < 0.01f;
+}
+
+// Ticks every 100 ms as the main window's meter timer does, reading the
+// meter, and keeps the longest gap between two ticks.
+class TickWatch {
+public:
+    explicit TickWatch(const IAudioMeter& meter) {
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &meter] {
+            meter.peaks();
+            if (m_clock.isValid())
+                m_longest = std::max(m_longest, m_clock.restart());
+            else
+                m_clock.start();
+        });
+        m_timer.start();
+    }
+    qint64 longestGapMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+class TestPulseMeter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void withoutServerShowsSilenceAndStopsAtOnce();
+    void measuresThePeaksOfTheDefaultSink();
+    void followsTheDefaultSinkAndShowsOneChannelInBoth();
+    void hungOrStoppedServerGivesZeroWithoutBlocking();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_stereoTone;
+    QString m_monoTone;
+};
+
+void TestPulseMeter::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_stereoTone = m_dir.filePath("stereo.raw");
+    m_monoTone = m_dir.filePath("mono.raw");
+    QVERIFY(writeTone(m_stereoTone, {0.5f, 0.25f}, 20));
+    QVERIFY(writeTone(m_monoTone, {0.3f}, 20));
+}
+
+void TestPulseMeter::withoutServerShowsSilenceAndStopsAtOnce() {
+    const QString nowhere = QStringLiteral("unix:") + m_dir.filePath("no-such-socket");
+    PulseMeter meter(nowhere.toUtf8().constData());
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(100);
+        QCOMPARE(meter.peaks().left, 0.0f);
+        QCOMPARE(meter.peaks().right, 0.0f);
+    }
+}
+
+void TestPulseMeter::measuresThePeaksOfTheDefaultSink() {
+    if (PulseServer::program().isEmpty())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh installs it)");
+    QTemporaryDir dir;
+    PulseServer server(dir.path());
+    if (!server.start())
+        QSKIP(
+            qPrintable(QStringLiteral("no PulseAudio server could be started: ") + server.error()));
+    PulseMeter meter(server.address().toUtf8().constData());
+
+    // A quiet sink: the monitor delivers silence.
+    QTest::qWait(500);
+    QCOMPARE(meter.peaks().left, 0.0f);
+
+    QProcess player;
+    server.play(player, m_stereoTone, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f) && near(meter.peaks().right, 0.25f),
+                             kWaitMs);
+    player.kill();
+    player.waitForFinished(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peaks().left == 0.0f && meter.peaks().right == 0.0f, kWaitMs);
+}
+
+void TestPulseMeter::followsTheDefaultSinkAndShowsOneChannelInBoth() {
+    if (PulseServer::program().isEmpty())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh installs it)");
+    QTemporaryDir dir;
+    PulseServer server(dir.path());
+    if (!server.start())
+        QSKIP(
+            qPrintable(QStringLiteral("no PulseAudio server could be started: ") + server.error()));
+    PulseMeter meter(server.address().toUtf8().constData());
+    // Tones play one at a time: the server moves the streams of the old
+    // default sink to the new one.
+    QProcess stereo;
+    server.play(stereo, m_stereoTone, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f), kWaitMs);
+    stereo.kill();
+    stereo.waitForFinished(5000);
+
+    // A one-channel sink becomes the default.
+    QVERIFY(server.ctl({"load-module", "module-null-sink", "sink_name=mono", "format=float32le",
+                        "rate=48000", "channels=1"}));
+    QVERIFY(server.ctl({"set-default-sink", "mono"}));
+    QProcess mono;
+    server.play(mono, m_monoTone, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.3f) && near(meter.peaks().right, 0.3f),
+                             kWaitMs);
+    mono.kill();
+    mono.waitForFinished(5000);
+
+    // Back to the stereo sink.
+    QVERIFY(server.ctl({"set-default-sink", "stereo"}));
+    server.play(stereo, m_stereoTone, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f) && near(meter.peaks().right, 0.25f),
+                             kWaitMs);
+    stereo.kill();
+    stereo.waitForFinished(5000);
+}
+
+void TestPulseMeter::hungOrStoppedServerGivesZeroWithoutBlocking() {
+    if (PulseServer::program().isEmpty())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh installs it)");
+    QTemporaryDir dir;
+    PulseServer server(dir.path());
+    if (!server.start())
+        QSKIP(
+            qPrintable(QStringLiteral("no PulseAudio server could be started: ") + server.error()));
+    auto meter = std::make_unique<PulseMeter>(server.address().toUtf8().constData());
+    TickWatch ticks(*meter);
+    QProcess player;
+    server.play(player, m_stereoTone, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter->peaks().left, 0.5f), kWaitMs);
+
+    // A server that stops answering: the bars fall to zero.
+    server.pause();
+    QTRY_VERIFY_WITH_TIMEOUT(meter->peaks().left == 0.0f && meter->peaks().right == 0.0f, kWaitMs);
+    QTest::qWait(1000);
+    QCOMPARE(meter->peaks().left, 0.0f);
+    server.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter->peaks().left, 0.5f), kWaitMs);
+
+    // A server that has gone, then comes back on the same address.
+    server.stop();
+    player.waitForFinished(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter->peaks().left == 0.0f && meter->peaks().right == 0.0f, kWaitMs);
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QProcess again;
+    server.play(again, m_stereoTone, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter->peaks().left, 0.5f) && near(meter->peaks().right, 0.25f),
+                             kWaitMs);
+    qInfo("longest gap between two 100 ms meter ticks: %lld ms", ticks.longestGapMs());
+
+    // Stopping the meter while the server hangs does not wait for it.
+    server.pause();
+    QTest::qWait(300);
+    meter.reset();
+    server.resume();
+    again.kill();
+    again.waitForFinished(5000);
+}
+
+QTEST_GUILESS_MAIN(TestPulseMeter)
+#include "tst_pulsemeter.moc"
