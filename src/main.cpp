@@ -41,7 +41,7 @@ QString firstArgument(const QStringList& args) {
 
 int main(int argc, char** argv) {
     // Orders this start among others begun at nearly the same time.
-    const qint64 startStamp = monotonicStamp();
+    const qint64 startStamp = processStartStamp();
 
     // The single-instance decision runs before any connection to the
     // display, so that a burst of starts handing over their files stays
@@ -101,7 +101,12 @@ int main(int argc, char** argv) {
                                            model->insertRows(index, 1);
                                            model->setData(model->index(index), path);
                                        },
-                                       [&mainWindow] { return mainWindow.close(); },
+                                       [&mainWindow] {
+                                           // close() also reports true for a close already under
+                                           // way.
+                                           mainWindow.close();
+                                           return !mainWindow.isVisible();
+                                       },
                                    });
     QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,

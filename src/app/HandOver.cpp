@@ -1,6 +1,10 @@
 #include "HandOver.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcHandOver, "velumo.handover")
 
 namespace velumo {
 
@@ -26,6 +30,7 @@ void HandOverQueue::offer(quint64 request, const QString& path, qint64 stamp) {
     m_batch.insert(place, Pending{request, stamp});
     const int index = std::clamp(m_batchStart + rank, 0, m_hooks.entryCount());
     m_hooks.insertEntry(index, path);
+    qCDebug(lcHandOver) << "offered" << path << "started at" << stamp << "placed at" << index;
     m_server.answer(request, HandOverAnswer::Queued);
     if (m_closing)
         return;

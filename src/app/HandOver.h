@@ -34,8 +34,8 @@ struct HandOverHooks {
 class HandOverQueue : public QObject {
     Q_OBJECT
 public:
-    HandOverQueue(IInstanceServer& server, HandOverHooks hooks, int settleMs = 300,
-                  int maxBatchMs = 3000, QObject* parent = nullptr);
+    HandOverQueue(IInstanceServer& server, HandOverHooks hooks, int settleMs = 1000,
+                  int maxBatchMs = 5000, QObject* parent = nullptr);
 
     // To be called when the main window has closed, by whoever asked;
     // `saved` tells whether the playlist was written. Stops the server from

@@ -5,7 +5,10 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include <QFile>
+
 #include <ctime>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStartup, "velumo.startup")
 
@@ -34,9 +37,22 @@ StartupDecision run(bool holdsLock, bool addFile) {
 
 } // namespace
 
-qint64 monotonicStamp() {
+qint64 processStartStamp() {
+    // Field 22 of /proc/self/stat: when the process was made (fork), in
+    // clock ticks since boot. The command (field 2) may hold spaces and
+    // parentheses; the fields after it follow the last ')'.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        bool ok = false;
+        const qint64 ticks = fields.size() > 19 ? fields[19].toLongLong(&ok) : 0;
+        const long hz = ::sysconf(_SC_CLK_TCK);
+        if (ok && hz > 0)
+            return ticks * (1000000000 / hz);
+    }
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -52,6 +68,7 @@ StartupDecision decideStartup(IInstanceLock& lock, IInstanceClient& client, cons
             return run(false, hasFile);
 
         // Another player holds the lock; it answers once it listens.
+        QElapsedTimer freeSince;
         while (!client.connectToRunning()) {
             if (answerDeadline.hasExpired()) {
                 if (!hasFile) {
@@ -64,8 +81,20 @@ StartupDecision decideStartup(IInstanceLock& lock, IInstanceClient& client, cons
                 return endWith(1);
             }
             QThread::msleep(static_cast<unsigned long>(timing.pollMs));
-            if (lock.tryAcquire() == IInstanceLock::Result::Acquired)
-                return run(true, hasFile);
+            // A player that has closed names a successor, which takes the
+            // lock as soon as that player has ended. The lock is kept here
+            // only once it has stayed free for longer (the player ended
+            // without a successor), so that waiting starts never take the
+            // successor's place.
+            if (lock.tryAcquire() == IInstanceLock::Result::Acquired) {
+                if (!freeSince.isValid())
+                    freeSince.start();
+                if (freeSince.elapsed() >= timing.freeLockClaimMs)
+                    return run(true, hasFile);
+                lock.release();
+            } else {
+                freeSince.invalidate();
+            }
         }
         if (!hasFile) {
             client.send(InstanceMessage::Raise);

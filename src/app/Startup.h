@@ -17,6 +17,9 @@ struct StartupTiming {
     // process to end, and then tries to take the instance lock.
     int peerGoneWaitMs = 15000;
     int lockRetryMs = 3000;
+    // How long a waiting start must find the lock free before it keeps it:
+    // longer than a named successor needs to take it.
+    int freeLockClaimMs = 2000;
     // Pause between attempts while waiting.
     int pollMs = 50;
 };
@@ -43,11 +46,13 @@ struct StartupDecision {
 // player answering in time, a start without a file ends silently and a start
 // with a file ends with exit code 1. Blocks for a bounded time; runs before
 // any window exists. `startStamp` orders this start among others
-// (CLOCK_MONOTONIC, nanoseconds, taken when the process began).
+// (processStartStamp()).
 StartupDecision decideStartup(IInstanceLock& lock, IInstanceClient& client, const QString& file,
                               qint64 startStamp, const StartupTiming& timing = {});
 
-// CLOCK_MONOTONIC in nanoseconds: comparable between processes of one boot.
-qint64 monotonicStamp();
+// When this process was made, in nanoseconds since boot (at the kernel's
+// clock-tick resolution): comparable between processes, and in the order a
+// launcher started them even when they reach main() in another order.
+qint64 processStartStamp();
 
 } // namespace velumo

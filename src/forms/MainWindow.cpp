@@ -477,7 +477,16 @@ void MainWindow::startFirst() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!confirmClose()) {
+    // A close asked for while the question of an earlier one is open (a
+    // later start, a signal) waits for the user's answer to that one.
+    if (m_inCloseQuery) {
+        event->ignore();
+        return;
+    }
+    m_inCloseQuery = true;
+    const bool accepted = confirmClose();
+    m_inCloseQuery = false;
+    if (!accepted) {
         event->ignore();
         return;
     }

@@ -137,6 +137,7 @@ private:
     bool m_shown = false;
     bool m_startBlocked = false;
     bool m_closeSaved = false;
+    bool m_inCloseQuery = false;
     // The playlist file's encoding as read at start; the file is written back
     // in it.
     ListEncoding m_listEncoding = ListEncoding::System;

@@ -52,7 +52,7 @@ public:
     // written.
     virtual bool send(InstanceMessage message) = 0;
     // Offers `path` to the running player. `startStamp` orders offers by the
-    // time their starts began (CLOCK_MONOTONIC, nanoseconds). False if it
+    // time their processes were made (nanoseconds since boot). False if it
     // could not be written.
     virtual bool offerFile(const QString& path, qint64 startStamp) = 0;
     // Waits at most `msec` for the running player's next answer. NoReply on

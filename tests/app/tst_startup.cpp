@@ -65,6 +65,10 @@ void StartupTest::decision_data() {
         << QList<R>{R::AlreadyExists, R::AlreadyExists, R::AlreadyExists, R::Acquired} << 1000
         << true << none << true << true
         << true << true << false << true << 0 << QList<M>{} << 0;
+    QTest::newRow("lock free for a moment (a successor's turn): not kept")
+        << QList<R>{R::AlreadyExists, R::Acquired, R::AlreadyExists} << 5 << true
+        << QList<Reply>{Reply::Queued, Reply::Added}
+        << true << true << false << false << false << false << 0 << QList<M>{} << 1;
     QTest::newRow("running, with file: it keeps running with the file")
         << QList<R>{R::AlreadyExists} << 0 << true << QList<Reply>{Reply::Queued, Reply::Added}
         << true << true << false << false << false << false << 0 << QList<M>{} << 1;
@@ -126,6 +130,7 @@ void StartupTest::decision() {
     timing.peerGoneWaitMs = 1234;
     timing.lockRetryMs = 100;
     timing.pollMs = 5;
+    timing.freeLockClaimMs = 20;
     const QString file = hasFile ? QStringLiteral("/m/a.mp4") : QString();
     const StartupDecision d = decideStartup(lock, client, file, 42, timing);
 

@@ -375,7 +375,12 @@ void MainWindowTest::writeFailureAsksToCloseWithoutSaving() {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("に書き込めません"));
 
     const qsizetype before = r.dialogs.messages.size();
+    // A second close while the question is open (a later start, a signal)
+    // waits for the answer.
+    bool nestedClose = true;
+    r.dialogs.whileOpen = [&] { nestedClose = r.form->close(); };
     QCOMPARE(r.form->close(), answer == MessageButton::Yes);
+    QVERIFY(!nestedClose);
     QCOMPARE(r.form->isVisible(), answer == MessageButton::No);
     QVERIFY(r.dialogs.errors.isEmpty());
     QCOMPARE(r.dialogs.messages.size(), before + 1);
