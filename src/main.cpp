@@ -92,6 +92,13 @@ int main(int argc, char** argv) {
     mainWindow.setSecondaryWindows(&viewWindow, &aboutWindow, &chapterPanel);
     dialogs.setParent(&mainWindow);
 
+    // Asks the window to close as the user would; true when it has closed.
+    const auto requestClose = [&mainWindow] {
+        if (!mainWindow.isAskingToClose())
+            mainWindow.close();
+        return !mainWindow.isVisible();
+    };
+
     // The channel to later starts; only the holder of the lock listens.
     InstanceServer server(channelPath);
     HandOverQueue handOver(server, HandOverHooks{
@@ -101,17 +108,12 @@ int main(int argc, char** argv) {
                                            model->insertRows(index, 1);
                                            model->setData(model->index(index), path);
                                        },
-                                       [&mainWindow] {
-                                           // close() also reports true for a close already under
-                                           // way.
-                                           mainWindow.close();
-                                           return !mainWindow.isVisible();
-                                       },
+                                       requestClose,
                                    });
     QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
-    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, &QWidget::close);
+    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
     QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
                      [&mainWindow] { bringToFront(&mainWindow); });
 
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     // window as the user would; the session manager's request saves.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
-                     [&mainWindow](int) { mainWindow.close(); });
+                     [&requestClose](int) { requestClose(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
                      [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
 

@@ -44,6 +44,7 @@ void HandOverQueue::settle() {
     m_closing = true;
     const bool closed = m_hooks.closeWindow();
     m_closing = false;
+    qCDebug(lcHandOver) << "asked the window to close:" << (closed ? "closed" : "stays open");
     if (closed || m_closed)
         return;
     for (const Pending& p : std::as_const(m_batch))
@@ -55,6 +56,7 @@ void HandOverQueue::windowClosed(bool saved) {
     if (m_closed)
         return;
     m_closed = true;
+    qCDebug(lcHandOver) << "the window has closed; saved:" << saved;
     m_settle.stop();
     m_server.stopListening();
     for (qsizetype i = 0; i < m_batch.size(); ++i) {

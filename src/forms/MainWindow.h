@@ -72,6 +72,10 @@ public:
     // Writes the settings file and then the playlist file; returns one text
     // per file that could not be written (empty when both were).
     QStringList saveSession();
+    // A close is asking the user (its question is open). Another close must
+    // not be requested then: Qt would take it for the open one and destroy
+    // the native window.
+    bool isAskingToClose() const { return m_inCloseQuery; }
 
 signals:
     // The start sequence of the first show has run (what plays first has
