@@ -216,7 +216,9 @@ void HardeningE2E::readOnlyProgramFolderSavesUnderConfigHome() {
     QVERIFY(QDir().mkdir(program));
     QVERIFY(box.moveProgramTo(program));
     const QByteArray ini("; shipped\n[sokudo]\nstep=5\n");
-    const QByteArray list("/srv/media/one.mp4\r\n");
+    // A clip nobody can read, so that the list's entry plays.
+    QVERIFY(QFile::copy(clip("red.mp4"), program + "/clip.mp4"));
+    const QByteArray list = (program + "/clip.mp4\r\n").toUtf8();
     QVERIFY(writeFile(program + "/velumo.ini", ini));
     QVERIFY(writeFile(program + "/listdata.txt", list));
     for (const QString& f :
@@ -239,11 +241,12 @@ void HardeningE2E::readOnlyProgramFolderSavesUnderConfigHome() {
         box.startThrough({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, {}, env);
     const QString window = waitForWindow();
     QVERIFY(!window.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
+    QVERIFY(messageBoxes().isEmpty());
     PlayerSandbox::closeWindow(window);
     QVERIFY(player->waitForFinished(kStartMs));
     QCOMPARE(player->exitStatus(), QProcess::NormalExit);
     QCOMPARE(player->exitCode(), 0);
-    QVERIFY(messageBoxes().isEmpty());
 
     QCOMPARE(readFile(program + "/velumo.ini"), ini);
     QCOMPARE(readFile(program + "/listdata.txt"), list);
