@@ -375,12 +375,13 @@ void MainWindowTest::writeFailureAsksToCloseWithoutSaving() {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("に書き込めません"));
 
     const qsizetype before = r.dialogs.messages.size();
-    // A second close while the question is open (a later start, a signal)
-    // waits for the answer.
-    bool nestedClose = true;
-    r.dialogs.whileOpen = [&] { nestedClose = r.form->close(); };
+    // While the question is open, the window says so (a later start or a
+    // signal must not ask for another close then).
+    bool askingWhileOpen = false;
+    r.dialogs.whileOpen = [&] { askingWhileOpen = r.form->isAskingToClose(); };
     QCOMPARE(r.form->close(), answer == MessageButton::Yes);
-    QVERIFY(!nestedClose);
+    QVERIFY(askingWhileOpen);
+    QVERIFY(!r.form->isAskingToClose());
     QCOMPARE(r.form->isVisible(), answer == MessageButton::No);
     QVERIFY(r.dialogs.errors.isEmpty());
     QCOMPARE(r.dialogs.messages.size(), before + 1);
