@@ -2,6 +2,7 @@
 #include "ChapterPanel.h"
 #include "ContinuousDialog.h"
 #include "FileLocation.h"
+#include "HandOver.h"
 #include "InstanceChannel.h"
 #include "InstanceLock.h"
 #include "MainWindow.h"
@@ -10,16 +11,17 @@
 #include "QtDialogs.h"
 #include "SnapshotSizeDialog.h"
 #include "Startup.h"
+#include "TerminationSignals.h"
 #include "Theme.h"
 #include "ViewWindow.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <clocale>
-#include <unistd.h>
 
 using namespace velumo;
 
@@ -39,6 +41,26 @@ QString firstArgument(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Orders this start among others begun at nearly the same time.
+    const qint64 startStamp = processStartStamp();
+
+    // The single-instance decision runs before any connection to the
+    // display, so that a burst of starts handing over their files stays
+    // light.
+    QString file;
+    const QString runtimeDir = InstanceLock::defaultDirectory();
+    const QString channelPath = instanceChannelPath(runtimeDir);
+    InstanceLock lock(runtimeDir);
+    StartupDecision decision;
+    {
+        QCoreApplication decider(argc, argv);
+        file = firstArgument(QCoreApplication::arguments());
+        InstanceClient client(channelPath);
+        decision = decideStartup(lock, client, file, startStamp);
+    }
+    if (!decision.runAsPlayer)
+        return decision.exitCode;
+
     // The player draws through X11 (XWayland on Wayland sessions) unless the
     // user has chosen a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -50,30 +72,21 @@ int main(int argc, char** argv) {
     // environment by now.
     std::setlocale(LC_NUMERIC, "C");
 
-    const QString file = firstArgument(QApplication::arguments());
-    const QString runtimeDir = InstanceLock::defaultDirectory();
-    const QString channelName = instanceChannelName(MainWindow::kTitle, runtimeDir, ::getuid());
-
-    InstanceLock lock(runtimeDir);
-    StartupDecision decision;
-    {
-        InstanceClient client(channelName);
-        decision = decideStartup(lock, client, !file.isEmpty());
-    }
-    if (!decision.runAsPlayer)
-        return 0;
-
     applyDarkTheme(app);
     MpvBackend backend;
     QtDialogs dialogs;
     SystemClock clock;
 
-    // The six windows, in this order; each lives until the program ends.
     const FileLocations files =
         chooseFileLocations(QCoreApplication::applicationFilePath(), defaultConfigHome());
+    if (decision.holdsLock)
+        removeStaleTemporaryFiles(files);
+
+    // The six windows, in this order; each lives until the program ends.
     PulseMeter audioMeter;
-    MainWindow mainWindow(
-        MainWindowServices{backend, dialogs, clock, file, files, QLocale::system(), &audioMeter});
+    MainWindow mainWindow(MainWindowServices{backend, dialogs, clock,
+                                             decision.addFile ? file : QString(), files,
+                                             QLocale::system(), &audioMeter});
     ViewWindow viewWindow(backend);
     AboutWindow aboutWindow;
     ContinuousDialog continuousDialog;
@@ -81,29 +94,68 @@ int main(int argc, char** argv) {
     SnapshotSizeDialog sizeDialog;
     mainWindow.setSecondaryWindows(&viewWindow, &aboutWindow, &chapterPanel);
     dialogs.setParent(&mainWindow);
+
+    // Asks the window to close as the user would; true when it has closed.
+    const auto requestClose = [&mainWindow] {
+        if (!mainWindow.isAskingToClose())
+            mainWindow.close();
+        return !mainWindow.isVisible();
+    };
+
+    // The channel to later starts; only the holder of the lock listens.
+    InstanceServer server(channelPath);
+    HandOverQueue handOver(server, HandOverHooks{
+                                       [&mainWindow] { return mainWindow.playlist().count(); },
+                                       [&mainWindow](int index, const QString& path) {
+                                           QStringListModel* model = mainWindow.playlist().model();
+                                           model->insertRows(index, 1);
+                                           model->setData(model->index(index), path);
+                                       },
+                                       requestClose,
+                                   });
+    QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
-
-    InstanceServer server(channelName);
-    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, &QWidget::close);
+    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
     QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
                      [&mainWindow] { bringToFront(&mainWindow); });
 
+    // Logging out (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C close the
+    // window as the user would; the session manager's request saves.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
+                     [&requestClose](int) { requestClose(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
+                     [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
+
+    // Until this process holds the lock (an earlier player still ending), it
+    // keeps asking for it; once held, it listens. A failed listen is retried
+    // (a listener that has not yet gone).
+    bool holdsLock = decision.holdsLock;
+    QTimer lockRetry;
+    lockRetry.setInterval(500);
+    QObject::connect(&lockRetry, &QTimer::timeout, &server, [&] {
+        if (!holdsLock) {
+            const IInstanceLock::Result r = lock.tryAcquire();
+            if (r == IInstanceLock::Result::Failed) {
+                lockRetry.stop();
+                return;
+            }
+            holdsLock = r == IInstanceLock::Result::Acquired;
+        }
+        if (holdsLock && server.listen())
+            lockRetry.stop();
+    });
+    if (!(holdsLock && server.listen()) && (holdsLock || decision.lockPending))
+        lockRetry.start();
+
     mainWindow.show();
 
-    // While an earlier player that did not close still holds the channel,
-    // keep trying; later starts find this player once it listens.
-    QTimer listenRetry;
-    listenRetry.setInterval(1000);
-    QObject::connect(&listenRetry, &QTimer::timeout, &server, [&] {
-        if (server.listen())
-            listenRetry.stop();
-    });
-    if (!server.listen())
-        listenRetry.start();
-
     const int rc = QApplication::exec();
-    if (decision.holdsLock)
+    // The socket file goes while the lock is still held, so that it never
+    // removes the file of a later player.
+    server.stopListening();
+    if (holdsLock)
         lock.release();
     return rc;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -30,8 +31,7 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
     const QFileInfo exe(exePath);
     const QString exeDir = exe.absolutePath();
     const FileLocations beside{iniPathBeside(exe), exeDir + u'/' + kListName};
-    if (dirWritable(exeDir) || QFileInfo::exists(beside.iniPath) ||
-        QFileInfo::exists(beside.listPath))
+    if (dirWritable(exeDir))
         return beside;
 
     const QString dir = QDir::cleanPath(configHome + QStringLiteral("/velumo"));
@@ -39,7 +39,36 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
         QDir().mkpath(QDir::cleanPath(configHome));
         QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return {dir + QStringLiteral("/velumo.ini"), dir + u'/' + kListName};
+    const FileLocations own{dir + QStringLiteral("/velumo.ini"), dir + u'/' + kListName};
+    const auto seed = [](const QString& from, const QString& to) {
+        if (QFileInfo::exists(from) && !QFileInfo::exists(to) && QFile::copy(from, to))
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    };
+    seed(beside.iniPath, own.iniPath);
+    seed(beside.listPath, own.listPath);
+    return own;
+}
+
+int removeStaleTemporaryFiles(const FileLocations& files) {
+    int removed = 0;
+    for (const QString& path : {files.iniPath, files.listPath}) {
+        const QFileInfo target(path);
+        const QRegularExpression pattern(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$")
+                                             .arg(QRegularExpression::escape(target.fileName())));
+        const QDir dir = target.absoluteDir();
+        const QStringList names =
+            dir.entryList({target.fileName() + QStringLiteral(".??????")},
+                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QString& name : names) {
+            const QFileInfo candidate(dir.filePath(name));
+            if (!pattern.match(name).hasMatch() || candidate.isSymLink() ||
+                candidate.ownerId() != ::getuid())
+                continue;
+            if (QFile::remove(candidate.filePath()))
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 QString defaultConfigHome() {

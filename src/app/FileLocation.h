@@ -19,13 +19,22 @@ bool isDirWritable(const QString& dir);
 
 // Where the settings and playlist files live. Normally beside the executable:
 // exePath with its extension replaced by ".ini" (".ini" appended when the file
-// name has none) and "listdata.txt" in the executable's folder. When that
-// folder is not writable (dirWritable) and holds neither file, both live in
-// configHome + "/velumo/" as "velumo.ini" and "listdata.txt"; that folder is
-// created (mode 0700, parents as needed) when missing. A failure to create it
-// is left to the first write of a file to report.
+// name has none) and "listdata.txt" in the executable's folder. When the
+// files there cannot be replaced (the folder is not writable, dirWritable),
+// both live in configHome + "/velumo/" as "velumo.ini" and "listdata.txt";
+// that folder is created (mode 0700, parents as needed) when missing. A file
+// missing there but present beside the executable is copied there first, so
+// the files beside the program are the starting point. A failure to create
+// the folder is left to the first write of a file to report.
 FileLocations chooseFileLocations(const QString& exePath, const QString& configHome,
                                   const DirWritableTest& dirWritable = isDirWritable);
+
+// Removes temporary files that a save cut short has left beside the files of
+// `files`: regular files of this user named like a file of `files` followed
+// by a dot and six letters or digits. Call only while holding the instance
+// lock, so that no other player of this user is saving. Returns how many
+// were removed.
+int removeStaleTemporaryFiles(const FileLocations& files);
 
 // $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
 QString defaultConfigHome();

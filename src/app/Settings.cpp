@@ -2,6 +2,7 @@
 
 #include "SettingsText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,7 +38,7 @@ float readVolume(const QString& text, const QLocale& locale, float def) {
     const std::optional<double> value = textToFloat(text, locale);
     if (!value)
         return def;
-    if (std::isfinite(*value) && std::fabs(*value) > std::numeric_limits<float>::max())
+    if (!std::isfinite(*value) || std::fabs(*value) > std::numeric_limits<float>::max())
         return def;
     return static_cast<float>(*value);
 }
@@ -63,7 +64,16 @@ StoredSettings readSettings(const IniFile& ini, const QLocale& locale) {
             break;
         }
     }
+    out.snapWidth = std::clamp(out.snapWidth, kMinSnapSide, kMaxSnapSide);
+    out.snapHeight = std::clamp(out.snapHeight, kMinSnapSide, kMaxSnapSide);
     return out;
+}
+
+QSize fitWindowSize(QSize stored, QSize room) {
+    if (room.isEmpty())
+        return stored;
+    return QSize(std::clamp(stored.width(), 1, room.width()),
+                 std::clamp(stored.height(), 1, room.height()));
 }
 
 void writeSettings(IniFile& ini, const StoredSettings& settings, const QLocale& locale) {

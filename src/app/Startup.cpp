@@ -1,57 +1,155 @@
 #include "Startup.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <QFile>
+
+#include <ctime>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStartup, "velumo.startup")
 
 namespace velumo {
 
 namespace {
-constexpr int kMaxHandOverRounds = 8;
+// Connections that end without an answer (the player ended meanwhile) start
+// the decision again at most this often.
+constexpr int kMaxRounds = 16;
+
+using Reply = IInstanceClient::Reply;
+
+StartupDecision endWith(int exitCode) {
+    StartupDecision d;
+    d.exitCode = exitCode;
+    return d;
 }
 
-StartupDecision decideStartup(IInstanceLock& lock, IInstanceClient& client, bool hasFile,
-                              const StartupTiming& timing) {
-    const IInstanceLock::Result first = lock.tryAcquire();
-    if (first != IInstanceLock::Result::AlreadyExists)
-        return {true, first == IInstanceLock::Result::Acquired};
+StartupDecision run(bool holdsLock, bool addFile) {
+    StartupDecision d;
+    d.runAsPlayer = true;
+    d.holdsLock = holdsLock;
+    d.addFile = addFile;
+    return d;
+}
 
-    if (!client.connectToRunning()) {
-        qCInfo(lcStartup) << "another player holds the lock but does not answer; ending";
-        return {false, false};
-    }
-    if (!hasFile) {
-        client.send(InstanceMessage::Raise);
-        return {false, false};
-    }
+} // namespace
 
-    // Close the running player and take the lock over. Another start with a
-    // file may take it first; then that one is closed too, so the last start
-    // remains as the only player.
-    for (int round = 0; round < kMaxHandOverRounds; ++round) {
-        if (!client.send(InstanceMessage::Close) ||
-            !client.waitForPeerGone(timing.handOverWaitMs)) {
-            qCWarning(lcStartup) << "the running player did not close; starting beside it";
-            return {true, false};
+qint64 processStartStamp() {
+    // Field 22 of /proc/self/stat: when the process was made (fork), in
+    // clock ticks since boot. The command (field 2) may hold spaces and
+    // parentheses; the fields after it follow the last ')'.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        bool ok = false;
+        const qint64 ticks = fields.size() > 19 ? fields[19].toLongLong(&ok) : 0;
+        const long hz = ::sysconf(_SC_CLK_TCK);
+        if (ok && hz > 0)
+            return ticks * (1000000000 / hz);
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+StartupDecision decideStartup(IInstanceLock& lock, IInstanceClient& client, const QString& file,
+                              qint64 startStamp, const StartupTiming& timing) {
+    const bool hasFile = !file.isEmpty();
+    QDeadlineTimer answerDeadline(timing.answerWaitMs);
+    for (int round = 0; round < kMaxRounds; ++round) {
+        const IInstanceLock::Result r = lock.tryAcquire();
+        if (r == IInstanceLock::Result::Acquired)
+            return run(true, hasFile);
+        if (r == IInstanceLock::Result::Failed)
+            return run(false, hasFile);
+
+        // Another player holds the lock; it answers once it listens.
+        QElapsedTimer freeSince;
+        while (!client.connectToRunning()) {
+            if (answerDeadline.hasExpired()) {
+                if (!hasFile) {
+                    qCInfo(lcStartup) << "another player holds the lock but does not answer; "
+                                         "ending";
+                    return endWith(0);
+                }
+                qCCritical(lcStartup).noquote()
+                    << "another player holds the lock but does not answer; not opened:" << file;
+                return endWith(1);
+            }
+            QThread::msleep(static_cast<unsigned long>(timing.pollMs));
+            // A player that has closed names a successor, which takes the
+            // lock as soon as that player has ended. The lock is kept here
+            // only once it has stayed free for longer (the player ended
+            // without a successor), so that waiting starts never take the
+            // successor's place.
+            if (lock.tryAcquire() == IInstanceLock::Result::Acquired) {
+                if (!freeSince.isValid())
+                    freeSince.start();
+                if (freeSince.elapsed() >= timing.freeLockClaimMs)
+                    return run(true, hasFile);
+                lock.release();
+            } else {
+                freeSince.invalidate();
+            }
         }
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            const IInstanceLock::Result r = lock.tryAcquire();
-            if (r == IInstanceLock::Result::Acquired)
-                return {true, true};
-            if (r == IInstanceLock::Result::Failed)
-                return {true, false};
-            if (client.connectToRunning())
-                break;
-            if (waited.elapsed() >= timing.lockRetryMs)
-                return {true, false};
-            QThread::msleep(20);
+        if (!hasFile) {
+            client.send(InstanceMessage::Raise);
+            return endWith(0);
+        }
+
+        Reply reply = Reply::ConnectionLost;
+        bool queued = false;
+        if (client.offerFile(file, startStamp)) {
+            reply = client.waitForAnswer(
+                int(std::max<qint64>(answerDeadline.remainingTime(), timing.pollMs)));
+            queued = reply == Reply::Queued;
+            if (queued)
+                reply = client.waitForAnswer(timing.handOverWaitMs);
+        }
+        switch (reply) {
+        case Reply::Added:
+            return endWith(0);
+        case Reply::NoReply:
+            if (!queued) {
+                qCCritical(lcStartup).noquote()
+                    << "the running player does not answer; not opened:" << file;
+                return endWith(1);
+            }
+            qCInfo(lcStartup).noquote()
+                << "the running player keeps running; the file is in its playlist:" << file;
+            return endWith(0);
+        case Reply::TakeOver:
+        case Reply::TakeOverLast: {
+            const bool addFile = reply == Reply::TakeOver;
+            if (!client.waitForPeerGone(timing.peerGoneWaitMs))
+                qCWarning(lcStartup) << "the earlier player has not ended yet";
+            QElapsedTimer waited;
+            waited.start();
+            for (;;) {
+                const IInstanceLock::Result again = lock.tryAcquire();
+                if (again == IInstanceLock::Result::Acquired)
+                    return run(true, addFile);
+                if (again == IInstanceLock::Result::Failed)
+                    return run(false, addFile);
+                if (waited.elapsed() >= timing.lockRetryMs) {
+                    StartupDecision d = run(false, addFile);
+                    d.lockPending = true;
+                    return d;
+                }
+                QThread::msleep(static_cast<unsigned long>(timing.pollMs));
+            }
+        }
+        case Reply::Queued:
+        case Reply::ConnectionLost:
+            break; // the player ended without answering: decide again
         }
     }
-    return {true, false};
+    qCCritical(lcStartup).noquote() << "no running player took the file:" << file;
+    return endWith(1);
 }
 
 } // namespace velumo

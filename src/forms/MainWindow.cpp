@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
@@ -480,8 +481,8 @@ void MainWindow::startSession() {
 bool MainWindow::loadSession() {
     IniFile ini;
     if (!ini.load(m_services.files.iniPath))
-        qWarning("settings file %s: %s", qPrintable(m_services.files.iniPath),
-                 qPrintable(ini.errorString()));
+        m_services.dialogs.errorReport(QStringLiteral("%1 を読み込めません\n%2")
+                                           .arg(m_services.files.iniPath, ini.errorString()));
     const StoredSettings stored = readSettings(ini, m_services.locale);
 
     // The saved bounds are the outer ones, frame included: the client area
@@ -492,7 +493,10 @@ bool MainWindow::loadSession() {
     // Outer height less client height less 7, from the frame the window
     // manager adds.
     m_state.titleBarOffset = m_frame.top() + m_frame.bottom() - 7;
-    const QRect outer(stored.left, stored.top, stored.width, stored.height);
+    // Position as read; the size no larger than the screens can hold.
+    const QRect outer(QPoint(stored.left, stored.top),
+                      fitWindowSize(QSize(stored.width, stored.height),
+                                    screen() ? screen()->virtualSize() : QSize()));
     setGeometry(QRect(outer.topLeft() + QPoint(m_frame.left(), m_frame.top()),
                       outer.size().shrunkBy(m_frame)));
 
@@ -514,7 +518,8 @@ bool MainWindow::loadSession() {
     case ListFile::Status::Missing:
         return true;
     case ListFile::Status::Failed:
-        m_services.dialogs.errorReport(list.errorString);
+        m_services.dialogs.errorReport(QStringLiteral("%1 を読み込めません\n%2")
+                                           .arg(m_services.files.listPath, list.errorString));
         return false;
     }
     return true;
@@ -539,51 +544,71 @@ void MainWindow::startFirst() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!confirmClose()) {
+    // A close asked for while the question of an earlier one is open (a
+    // later start, a signal) waits for the user's answer to that one.
+    if (m_inCloseQuery) {
+        event->ignore();
+        return;
+    }
+    m_inCloseQuery = true;
+    const bool accepted = confirmClose();
+    m_inCloseQuery = false;
+    if (!accepted) {
         event->ignore();
         return;
     }
     event->accept();
-    emit closed();
+    emit closed(m_closeSaved);
 }
 
 bool MainWindow::confirmClose() {
     if (m_viewWindow)
         m_viewWindow->hide();
-    return saveSession();
+    const QStringList failures = saveSession();
+    m_closeSaved = failures.isEmpty();
+    if (m_closeSaved)
+        return true;
+    const QString text =
+        failures.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n保存せずに終了しますか？");
+    return m_services.dialogs.message(MessageKind::Warning, text,
+                                      {MessageButton::Yes, MessageButton::No},
+                                      MessageButton::No) == MessageButton::Yes;
 }
 
-bool MainWindow::saveSession() {
+QStringList MainWindow::saveSession() {
+    const QString cannotWrite = QStringLiteral("%1 に書き込めません\n%2");
+    QStringList failures;
     const QString& iniPath = m_services.files.iniPath;
-    const QString cannotWrite = QStringLiteral("%1 に書き込めません");
     IniFile ini;
     if (!ini.load(iniPath)) {
-        m_services.dialogs.errorReport(cannotWrite.arg(iniPath));
-        return false;
+        // Writing over a file that could not be read would lose its other lines.
+        failures.append(cannotWrite.arg(iniPath, ini.errorString()));
+    } else {
+        StoredSettings stored;
+        const QRect bounds = outerBounds();
+        stored.top = bounds.top();
+        stored.left = bounds.left();
+        stored.height = bounds.height();
+        stored.width = bounds.width();
+        stored.snapWidth = m_state.snapWidth;
+        stored.snapHeight = m_state.snapHeight;
+        stored.volumeLevel = m_state.volumeLevel;
+        stored.stepSeconds = m_state.stepSeconds;
+        writeSettings(ini, stored, m_services.locale);
+        if (!ini.save())
+            failures.append(cannotWrite.arg(iniPath, ini.errorString()));
     }
-    StoredSettings stored;
-    const QRect bounds = outerBounds();
-    stored.top = bounds.top();
-    stored.left = bounds.left();
-    stored.height = bounds.height();
-    stored.width = bounds.width();
-    stored.snapWidth = m_state.snapWidth;
-    stored.snapHeight = m_state.snapHeight;
-    stored.volumeLevel = m_state.volumeLevel;
-    stored.stepSeconds = m_state.stepSeconds;
-    writeSettings(ini, stored, m_services.locale);
-    if (!ini.save()) {
-        qWarning("settings file %s: %s", qPrintable(iniPath), qPrintable(ini.errorString()));
-        m_services.dialogs.errorReport(cannotWrite.arg(iniPath));
-        return false;
-    }
+    // Nor is a playlist file written over when it cannot be read.
+    const QString& listPath = m_services.files.listPath;
+    const ListFile::ReadResult old = ListFile::load(listPath);
     QString error;
-    if (!ListFile::save(m_services.files.listPath, m_playlist.entries(), m_listEncoding, &error)) {
-        qWarning("playlist file %s: %s", qPrintable(m_services.files.listPath), qPrintable(error));
-        m_services.dialogs.errorReport(cannotWrite.arg(m_services.files.listPath));
-        return false;
-    }
-    return true;
+    if (old.status == ListFile::Status::Failed)
+        failures.append(cannotWrite.arg(listPath, old.errorString));
+    else if (!ListFile::save(listPath, m_playlist.entries(), m_listEncoding, &error))
+        failures.append(cannotWrite.arg(listPath, error));
+    for (const QString& failure : std::as_const(failures))
+        qWarning("%s", qPrintable(failure));
+    return failures;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

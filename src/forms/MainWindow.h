@@ -75,13 +75,21 @@ public:
     QTimer& transportTimer() { return m_transportTimer; }
     const MediaTypeRegistry& mediaTypes() const { return m_mediaTypes; }
 
+    // Writes the settings file and then the playlist file; returns one text
+    // per file that could not be written (empty when both were).
+    QStringList saveSession();
+    // A close is asking the user (its question is open). Another close must
+    // not be requested then: Qt would take it for the open one and destroy
+    // the native window.
+    bool isAskingToClose() const { return m_inCloseQuery; }
+
 signals:
     // The start sequence of the first show has run (what plays first has
     // been started or tried).
     void started();
     // The window has accepted a close (by the user or a later start); the
-    // program ends.
-    void closed();
+    // program ends. `saved`: both files were written.
+    void closed(bool saved);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,10 +105,9 @@ private:
     // Reads the settings file and the playlist file and applies them; false
     // when the playlist file exists but cannot be read (reported).
     bool loadSession();
-    // Saves; false (after reporting why) when a file could not be written,
-    // and the window then stays open.
+    // Saves; when a file could not be written, says which and asks whether
+    // to close without saving. False keeps the window open.
     bool confirmClose();
-    bool saveSession();
     // The window's bounds with its frame.
     QRect outerBounds() const;
     void startFirst();
@@ -142,6 +149,8 @@ private:
     ChapterPanel* m_chapterPanel = nullptr;
     bool m_shown = false;
     bool m_startBlocked = false;
+    bool m_closeSaved = false;
+    bool m_inCloseQuery = false;
     // The playlist file's encoding as read at start; the file is written back
     // in it.
     ListEncoding m_listEncoding = ListEncoding::System;

@@ -3,90 +3,120 @@
 #include "IInstance.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QString>
+#include <QTimer>
 
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace velumo {
 
-// The channel's name in the abstract socket namespace: "velumo-<16 hex>-<uid>",
-// the hex part taken from SHA-256 of the window title and the runtime
-// directory, so sessions (and test runs) with different runtime directories
-// never meet.
-QString instanceChannelName(const QString& title, const QString& runtimeDir, uid_t uid);
+// The channel's socket file in the user's runtime directory `runtimeDir`.
+QString instanceChannelPath(const QString& runtimeDir);
 
-// The running player's end of the channel. Listens in the abstract namespace,
-// where a name stays taken while its listener lives and is freed by the
-// kernel when that process ends. Accepts connections only from processes of
-// `acceptedUid` (SO_PEERCRED); others are closed unread. Each connection
-// carries ASCII lines: "close" emits closeRequested(), "raise" emits
-// raiseRequested(), other lines are ignored. A line longer than
-// kMaxLineLength or more than kMaxLinesPerConnection lines drops the
-// connection. Accepted connections stay open until the peer closes them or
-// this object is destroyed; a client detects this process's end that way.
-// GUI thread only.
+// Whether `socketPath` lies in a directory that no other user can write to:
+// an existing directory owned by `uid` without group or other write
+// permission. Only there a name cannot be taken by someone else first.
+bool isPrivateChannelFolder(const QString& socketPath, uid_t uid = ::getuid());
+
+// The running player's end of the channel: a socket file in the user's
+// private runtime directory, bound only by the holder of the instance lock.
+// listen() never replaces a live listener; a file left by a listener that
+// has died is replaced. Accepts connections only from processes of
+// `acceptedUid` (SO_PEERCRED); others are closed unread. At most
+// kMaxConnections are open at once (newer ones are closed at once), and a
+// connection that has not sent a whole line within kIdleTimeoutMs is
+// closed.
+//
+// Each connection carries lines: "close" emits closeRequested(), "raise"
+// emits raiseRequested(), "file <stamp> <percent-encoded UTF-8 path>" emits
+// fileOffered(); other lines are ignored. A line longer than kMaxLineLength
+// or more than kMaxLinesPerConnection lines drops the connection. Answers go
+// back as lines "queued", "added", "take", "take-last". Accepted connections
+// stay open until the peer closes them or this object is destroyed; a client
+// detects this process's end that way. GUI thread only.
 class InstanceServer final : public IInstanceServer {
     Q_OBJECT
 public:
-    static constexpr int kMaxLineLength = 64;
+    static constexpr int kMaxLineLength = 16384;
     static constexpr int kMaxLinesPerConnection = 4;
+    static constexpr int kMaxConnections = 64;
+    static constexpr int kIdleTimeoutMs = 5000;
 
-    explicit InstanceServer(QString name, uid_t acceptedUid = ::getuid(),
+    explicit InstanceServer(QString path, uid_t acceptedUid = ::getuid(),
                             QObject* parent = nullptr);
     // Closes the listener and every open connection.
     ~InstanceServer() override;
 
-    // False when another live listener holds the name (or listening failed).
-    // True again if already listening.
+    // False when another live listener holds the name, when the folder is
+    // not private (isPrivateChannelFolder) or listening failed. True again
+    // if already listening.
     bool listen() override;
-    const QString& name() const { return m_name; }
+    void stopListening() override;
+    void answer(quint64 request, HandOverAnswer answer) override;
+
+    const QString& path() const { return m_path; }
+    int connectionCount() const { return static_cast<int>(m_peers.size()); }
 
 private:
     struct Peer {
         QByteArray partialLine;
         int lines = 0;
+        QElapsedTimer since; // since accepted; idle until the first line
+        bool spoke = false;
+        quint64 request = 0; // the file offer made on it, 0 if none
     };
 
     void acceptPending();
     void readFrom(QLocalSocket* socket);
     void drop(QLocalSocket* socket, const char* reason);
+    void dropIdle();
 
-    QString m_name;
+    QString m_path;
     uid_t m_acceptedUid;
     QLocalServer m_server;
     QHash<QLocalSocket*, Peer> m_peers;
+    QTimer m_idleSweep;
+    quint64 m_nextRequest = 1;
+    bool m_stopped = false;
 };
 
 // A later start's end of the channel. Every call blocks for a bounded time;
-// meant for start-up before any window exists (GUI thread).
+// meant for start-up before any window exists.
 class InstanceClient final : public IInstanceClient {
 public:
     static constexpr int kConnectTimeoutMs = 2000;
     static constexpr int kWriteTimeoutMs = 2000;
 
-    explicit InstanceClient(QString name, uid_t expectedUid = ::getuid());
+    explicit InstanceClient(QString path, uid_t expectedUid = ::getuid());
     InstanceClient(const InstanceClient&) = delete;
     InstanceClient& operator=(const InstanceClient&) = delete;
 
     // Waits at most kConnectTimeoutMs. Refuses (disconnects, returns false) a
-    // listener whose process does not belong to `expectedUid`.
+    // listener whose process does not belong to `expectedUid`, and a socket
+    // outside a private folder.
     bool connectToRunning() override;
     // Writes the message's line and waits at most kWriteTimeoutMs for it to
     // leave. False when not connected or the write did not complete.
     bool send(InstanceMessage message) override;
+    bool offerFile(const QString& path, qint64 startStamp) override;
+    Reply waitForAnswer(int msec) override;
     // True once the server's end has closed; false after `msec` without that,
     // or when connectToRunning() never succeeded. Data from the server is read
     // and discarded.
     bool waitForPeerGone(int msec) override;
 
 private:
-    QString m_name;
+    bool writeLine(const QByteArray& line);
+
+    QString m_path;
     uid_t m_expectedUid;
     QLocalSocket m_socket;
+    QByteArray m_received;
     bool m_connected = false;
 };
 

@@ -1,4 +1,5 @@
 #include "FileLocation.h"
+#include "TestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ class TestFileLocation : public QObject {
 private slots:
     void choose_data();
     void choose();
+    void readOnlyFolderSeedsTheConfigFolder();
+    void staleTemporaryFilesAreRemoved();
     void configFolderCreatedPrivate();
     void realWritableTest();
     void defaultConfigHome_data();
@@ -47,11 +50,11 @@ void TestFileLocation::choose_data() {
     QTest::newRow("read-only, other name")
         << "player" << false << QStringList() << false << "velumo.ini";
     QTest::newRow("read-only, holds both")
-        << "velumo" << false << QStringList{"velumo.ini", "listdata.txt"} << true << "velumo.ini";
+        << "velumo" << false << QStringList{"velumo.ini", "listdata.txt"} << false << "velumo.ini";
     QTest::newRow("read-only, holds settings")
-        << "velumo" << false << QStringList{"velumo.ini"} << true << "velumo.ini";
+        << "velumo" << false << QStringList{"velumo.ini"} << false << "velumo.ini";
     QTest::newRow("read-only, holds list")
-        << "velumo" << false << QStringList{"listdata.txt"} << true << "velumo.ini";
+        << "velumo" << false << QStringList{"listdata.txt"} << false << "velumo.ini";
     QTest::newRow("read-only, holds other program's settings")
         << "velumo" << false << QStringList{"player.ini"} << false << "velumo.ini";
 }
@@ -82,6 +85,49 @@ void TestFileLocation::choose() {
     QCOMPARE(loc.iniPath, folder + u'/' + iniName);
     QCOMPARE(loc.listPath, folder + QStringLiteral("/listdata.txt"));
     QCOMPARE(QFileInfo(config).exists(), !beside);
+}
+
+void TestFileLocation::readOnlyFolderSeedsTheConfigFolder() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString exe = root.filePath(QStringLiteral("velumo"));
+    const QString config = root.filePath(QStringLiteral("config"));
+    QVERIFY(test::writeFile(root.filePath("velumo.ini"), "[sokudo]\nstep=5\n"));
+    QVERIFY(test::writeFile(root.filePath("listdata.txt"), "/a.mp4\r\n"));
+    const auto readOnly = [](const QString&) { return false; };
+    const FileLocations loc = chooseFileLocations(exe, config, readOnly);
+    QCOMPARE(loc.iniPath, config + QStringLiteral("/velumo/velumo.ini"));
+    QCOMPARE(test::readFile(loc.iniPath), QByteArray("[sokudo]\nstep=5\n"));
+    QCOMPARE(test::readFile(loc.listPath), QByteArray("/a.mp4\r\n"));
+    QCOMPARE(QFileInfo(loc.listPath).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+             QFile::Permissions());
+
+    // Afterwards the own files are the ones read.
+    QVERIFY(test::writeFile(loc.listPath, "/b.mp4\r\n"));
+    const FileLocations again = chooseFileLocations(exe, config, readOnly);
+    QCOMPARE(again.listPath, loc.listPath);
+    QCOMPARE(test::readFile(again.listPath), QByteArray("/b.mp4\r\n"));
+}
+
+void TestFileLocation::staleTemporaryFilesAreRemoved() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const FileLocations files{root.filePath("velumo.ini"), root.filePath("listdata.txt")};
+    const QStringList stale{"velumo.ini.aB3xQz", "listdata.txt.000000", "listdata.txt.Zz9Yy8"};
+    const QStringList kept{"velumo.ini",       "listdata.txt",       "velumo.ini.bak",
+                           "velumo.ini.aB3xQ", "velumo.ini.aB3xQz7", "velumo.ini.aB-xQz",
+                           "other.ini.aB3xQz", "xvelumo.ini.aB3xQz"};
+    for (const QString& name : stale + kept)
+        QVERIFY(test::writeFile(root.filePath(name), "x"));
+    QVERIFY(QDir().mkdir(root.filePath("velumo.ini.folder")));
+    QVERIFY(QFile::link(root.filePath("velumo.ini"), root.filePath("velumo.ini.Link12")));
+
+    QCOMPARE(removeStaleTemporaryFiles(files), int(stale.size()));
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(root.filePath(name)), qPrintable(name));
+    for (const QString& name : kept + QStringList{"velumo.ini.folder", "velumo.ini.Link12"})
+        QVERIFY2(QFileInfo::exists(root.filePath(name)), qPrintable(name));
+    QCOMPARE(removeStaleTemporaryFiles(files), 0);
 }
 
 void TestFileLocation::configFolderCreatedPrivate() {

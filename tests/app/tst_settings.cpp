@@ -58,6 +58,8 @@ private slots:
     void read();
     void unreadableVolumeIsDefault_data();
     void unreadableVolumeIsDefault();
+    void windowSizeFitsTheScreens_data();
+    void windowSizeFitsTheScreens();
     void rewriteKeepsForeignLines();
     void roundTrip_data();
     void roundTrip();
@@ -126,6 +128,26 @@ void TestSettings::read_data() {
     negative.volumeLevel = -0.25f;
     QTest::newRow("negative volume")
         << QByteArray("[onryo]\nsingl=-2,5E-1\n") << kComma << negative;
+
+    StoredSettings huge;
+    huge.snapWidth = 1000;
+    huge.snapHeight = 1000;
+    huge.width = 32767;
+    huge.height = 32767;
+    QTest::newRow("reduced size above its range; window size as read")
+        << QByteArray("[form]\nwidth=32767\nheight=32767\n[syuku]\nhaba=1001\n"
+                      "taka=99999999\n")
+        << kPoint << huge;
+    StoredSettings tiny;
+    tiny.snapWidth = 50;
+    tiny.snapHeight = 50;
+    QTest::newRow("reduced size below its range")
+        << QByteArray("[syuku]\nhaba=49\ntaka=-5\n") << kPoint << tiny;
+    StoredSettings edges;
+    edges.snapWidth = 50;
+    edges.snapHeight = 1000;
+    QTest::newRow("reduced size at its edges")
+        << QByteArray("[syuku]\nhaba=50\ntaka=1000\n") << kPoint << edges;
 }
 
 void TestSettings::read() {
@@ -144,6 +166,27 @@ void TestSettings::unreadableVolumeIsDefault_data() {
     QTest::newRow("point under comma locale") << QByteArray("[onryo]\nsingl=0.25\n") << kComma;
     QTest::newRow("comma under point locale") << QByteArray("[onryo]\nsingl=0,25\n") << kPoint;
     QTest::newRow("beyond float") << QByteArray("[onryo]\nsingl=1E300\n") << kPoint;
+    QTest::newRow("nan") << QByteArray("[onryo]\nsingl=nan\n") << kPoint;
+    QTest::newRow("inf") << QByteArray("[onryo]\nsingl=inf\n") << kPoint;
+    QTest::newRow("-inf") << QByteArray("[onryo]\nsingl=-inf\n") << kPoint;
+}
+
+void TestSettings::windowSizeFitsTheScreens_data() {
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("fitted");
+    QTest::newRow("fits") << QSize(900, 500) << QSize(1920, 1080) << QSize(900, 500);
+    QTest::newRow("too big") << QSize(32767, 32767) << QSize(1920, 1080) << QSize(1920, 1080);
+    QTest::newRow("too wide") << QSize(5000, 500) << QSize(3840, 1080) << QSize(3840, 500);
+    QTest::newRow("not positive") << QSize(0, -40) << QSize(1920, 1080) << QSize(1, 1);
+    QTest::newRow("no screen known") << QSize(32767, 20) << QSize() << QSize(32767, 20);
+}
+
+void TestSettings::windowSizeFitsTheScreens() {
+    QFETCH(QSize, stored);
+    QFETCH(QSize, room);
+    QFETCH(QSize, fitted);
+    QCOMPARE(fitWindowSize(stored, room), fitted);
 }
 
 void TestSettings::unreadableVolumeIsDefault() {

@@ -31,6 +31,7 @@ PlayerSandbox::PlayerSandbox() {
     if (!QDir().mkpath(m_runtimeDir))
         return;
     QFile::setPermissions(m_runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_exePath = m_dir.filePath("velumo");
     m_valid = QFile::copy(QStringLiteral(VELUMO_BINARY), exePath());
 }
 
@@ -44,20 +45,38 @@ PlayerSandbox::~PlayerSandbox() {
 }
 
 QString PlayerSandbox::exePath() const {
-    return m_dir.filePath("velumo");
+    return m_exePath;
+}
+
+bool PlayerSandbox::moveProgramTo(const QString& folder) {
+    const QString target = folder + QStringLiteral("/velumo");
+    if (!QFile::rename(m_exePath, target))
+        return false;
+    m_exePath = target;
+    return true;
 }
 
 QProcess* PlayerSandbox::start(const QStringList& args) {
+    return startThrough({}, args, {});
+}
+
+QProcess* PlayerSandbox::startThrough(const QStringList& prefix, const QStringList& args,
+                                      const QProcessEnvironment& extra) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", m_runtimeDir);
     env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
     env.remove("QT_QPA_PLATFORM");
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(m_dir.path());
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->setStandardOutputFile(QProcess::nullDevice());
-    p->start(exePath(), args);
+    if (prefix.isEmpty())
+        p->start(exePath(), args);
+    else
+        p->start(prefix.first(), prefix.mid(1) + QStringList{exePath()} + args);
     p->waitForStarted(10000);
     m_processes.push_back(std::move(p));
     return m_processes.back().get();

@@ -26,6 +26,13 @@ public:
     // Starts the binary with `args`; the process is owned by the sandbox and
     // killed with it.
     QProcess* start(const QStringList& args = {});
+    // Starts the binary through `prefix` (a program and its arguments, such
+    // as setpriv) with `env` added to the sandbox's environment.
+    QProcess* startThrough(const QStringList& prefix, const QStringList& args,
+                           const QProcessEnvironment& env);
+    QString runtimeDir() const { return m_runtimeDir; }
+    // Moves the program into `folder` (settings and playlist beside it).
+    bool moveProgramTo(const QString& folder);
 
     // Runs a start that is expected to end by itself within `msec`; returns
     // its exit code, or -1 when it did not end.
@@ -51,6 +58,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_runtimeDir;
+    QString m_exePath;
     bool m_valid = false;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };

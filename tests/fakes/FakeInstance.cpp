@@ -17,7 +17,7 @@ void FakeInstanceLock::release() {
 
 bool FakeInstanceClient::connectToRunning() {
     ++connectCalls;
-    connected = runningPlayerPresent;
+    connected = runningPlayerPresent && connectCalls > connectFailuresFirst;
     return connected;
 }
 
@@ -26,6 +26,21 @@ bool FakeInstanceClient::send(InstanceMessage message) {
         return false;
     sent.append(message);
     return sendSucceeds;
+}
+
+bool FakeInstanceClient::offerFile(const QString& path, qint64) {
+    if (!connected)
+        return false;
+    offered.append(path);
+    return sendSucceeds;
+}
+
+IInstanceClient::Reply FakeInstanceClient::waitForAnswer(int) {
+    if (!connected || replies.isEmpty()) {
+        connected = false;
+        return Reply::ConnectionLost;
+    }
+    return replies.takeFirst();
 }
 
 bool FakeInstanceClient::waitForPeerGone(int msec) {

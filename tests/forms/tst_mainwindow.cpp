@@ -15,12 +15,16 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 using namespace velumo;
+
+Q_DECLARE_METATYPE(velumo::MessageButton)
 
 namespace {
 
@@ -85,7 +89,10 @@ private slots:
     void commandLineFileIsAppendedToTheSavedList();
     void playlistEncodingIsKept();
     void unreadablePlaylistFileStopsTheStart();
-    void writeFailureKeepsTheWindowOpen();
+    void unreadableSettingsFileIsReportedAtStart();
+    void writeFailureAsksToCloseWithoutSaving_data();
+    void writeFailureAsksToCloseWithoutSaving();
+    void hugeStoredSizeFitsTheScreen();
     void commaVolumeUnderPointLocale();
 };
 
@@ -323,18 +330,98 @@ void MainWindowTest::unreadablePlaylistFileStopsTheStart() {
     r.form->show();
     QVERIFY(!started.wait(300));
     QCOMPARE(r.dialogs.errors.size(), 1);
+    QVERIFY2(r.dialogs.errors[0].startsWith(dir.filePath("listdata.txt") + " を読み込めません\n"),
+             qPrintable(r.dialogs.errors[0]));
     QVERIFY(r.player().loads.isEmpty());
 }
 
-void MainWindowTest::writeFailureKeepsTheWindowOpen() {
+void MainWindowTest::unreadableSettingsFileIsReportedAtStart() {
     QTemporaryDir dir;
-    Rig broken(dir, {}, QLocale::c(), dir.filePath("missing-folder/velumo.ini"));
-    QVERIFY(broken.show());
-    QVERIFY(!broken.form->close());
-    QVERIFY(broken.form->isVisible());
-    QCOMPARE(broken.dialogs.errors,
-             QStringList{dir.filePath("missing-folder/velumo.ini") + " に書き込めません"});
-    QVERIFY(!QFile::exists(dir.filePath("listdata.txt")));
+    QVERIFY(QDir().mkpath(dir.filePath("velumo.ini")));
+    Rig r(dir);
+    QVERIFY(r.show());
+    QCOMPARE(r.dialogs.errors.size(), 1);
+    QVERIFY2(r.dialogs.errors[0].startsWith(dir.filePath("velumo.ini") + " を読み込めません\n"),
+             qPrintable(r.dialogs.errors[0]));
+    QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+void MainWindowTest::writeFailureAsksToCloseWithoutSaving_data() {
+    QTest::addColumn<bool>("settingsFails");
+    QTest::addColumn<bool>("listFails");
+    QTest::addColumn<MessageButton>("answer");
+    QTest::newRow("settings, keep open") << true << false << MessageButton::No;
+    QTest::newRow("settings, close") << true << false << MessageButton::Yes;
+    QTest::newRow("playlist, keep open") << false << true << MessageButton::No;
+    QTest::newRow("both, close") << true << true << MessageButton::Yes;
+}
+
+void MainWindowTest::writeFailureAsksToCloseWithoutSaving() {
+    QFETCH(bool, settingsFails);
+    QFETCH(bool, listFails);
+    QFETCH(MessageButton, answer);
+    QTemporaryDir dir;
+    const QString iniPath =
+        settingsFails ? dir.filePath("missing-folder/velumo.ini") : dir.filePath("velumo.ini");
+    Rig r(dir, {}, QLocale::c(), iniPath);
+    QVERIFY(r.show());
+    r.form->commands().dropFiles({r.path("a.mp4")});
+    if (listFails)
+        QVERIFY(QDir().mkpath(r.files.listPath)); // a folder where the file goes
+    QSignalSpy closed(r.form.get(), &MainWindow::closed);
+    r.dialogs.answers = {answer};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("に書き込めません"));
+    if (settingsFails && listFails)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("に書き込めません"));
+
+    const qsizetype before = r.dialogs.messages.size();
+    // While the question is open, the window says so (a later start or a
+    // signal must not ask for another close then).
+    bool askingWhileOpen = false;
+    r.dialogs.whileOpen = [&] { askingWhileOpen = r.form->isAskingToClose(); };
+    QCOMPARE(r.form->close(), answer == MessageButton::Yes);
+    QVERIFY(askingWhileOpen);
+    QVERIFY(!r.form->isAskingToClose());
+    QCOMPARE(r.form->isVisible(), answer == MessageButton::No);
+    QVERIFY(r.dialogs.errors.isEmpty());
+    QCOMPARE(r.dialogs.messages.size(), before + 1);
+    const auto& shown = r.dialogs.messages.last();
+    QCOMPARE(shown.kind, MessageKind::Warning);
+    QCOMPARE(shown.buttons, (QList<MessageButton>{MessageButton::Yes, MessageButton::No}));
+    QCOMPARE(shown.defaultButton, MessageButton::No);
+    QCOMPARE(shown.text.contains(iniPath + " に書き込めません"), settingsFails);
+    QCOMPARE(shown.text.contains(r.files.listPath + " に書き込めません"), listFails);
+    QVERIFY(shown.text.endsWith("保存せずに終了しますか？"));
+    // What could be written, was.
+    if (!listFails)
+        QCOMPARE(test::readFile(r.files.listPath), (r.path("a.mp4") + "\r\n").toUtf8());
+    if (!settingsFails)
+        QVERIFY(test::readFile(iniPath).startsWith("[form]\n"));
+    if (answer == MessageButton::Yes) {
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.at(0).at(0).toBool(), false);
+    } else {
+        QCOMPARE(closed.count(), 0);
+    }
+}
+
+void MainWindowTest::hugeStoredSizeFitsTheScreen() {
+    QTemporaryDir dir;
+    QVERIFY(test::writeFile(dir.filePath("velumo.ini"),
+                            "[form]\ntop=30\nleft=-40\nwidth=32767\nheight=32767\n"));
+    Rig r(dir);
+    QVERIFY(r.show());
+    const QSize room = r.form->screen()->virtualSize();
+    QVERIFY(room.width() < 32767 && !room.isEmpty());
+    QCOMPARE(r.form->frameGeometry().top(), 30);
+    QVERIFY(r.form->frameGeometry().width() <= room.width());
+    QVERIFY(r.form->frameGeometry().height() <= room.height());
+    QSignalSpy closed(r.form.get(), &MainWindow::closed);
+    QVERIFY(r.form->close());
+    QCOMPARE(closed.at(0).at(0).toBool(), true);
+    const QByteArray ini = test::readFile(dir.filePath("velumo.ini"));
+    QVERIFY2(ini.contains(QString("width=%1\n").arg(r.form->frameGeometry().width()).toUtf8()),
+             ini.constData());
 }
 
 void MainWindowTest::commaVolumeUnderPointLocale() {

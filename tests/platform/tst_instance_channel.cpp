@@ -2,17 +2,25 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using velumo::InstanceClient;
@@ -24,6 +32,7 @@ Q_DECLARE_METATYPE(velumo::InstanceMessage)
 namespace {
 
 constexpr char kServeArgument[] = "--serve";
+constexpr char kBindArgument[] = "--bind";
 constexpr int kTimeoutMs = 5000;
 
 // Child-process mode: runs a server on argv[2] and reports on stdout
@@ -54,9 +63,15 @@ int serve(int argc, char** argv) {
     return app.exec();
 }
 
+// A private folder (mode 0700) for the test's socket files.
+const QTemporaryDir& privateFolder() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tst-channel-XXXXXX"));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
+}
+
 QString uniqueName() {
-    return velumo::instanceChannelName(QStringLiteral("tst_instance_channel"),
-                                       QUuid::createUuid().toString(), ::getuid());
+    return privateFolder().filePath(QUuid::createUuid().toString(QUuid::Id128).left(16));
 }
 
 // Reads the child's stdout until `line` arrives; false on timeout or exit,
@@ -98,7 +113,6 @@ void stopProcess(QProcess& process) {
 // A connection that writes raw bytes, bypassing InstanceClient's checks.
 std::unique_ptr<QLocalSocket> rawConnection(const QString& name) {
     auto socket = std::make_unique<QLocalSocket>();
-    socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket->connectToServer(name);
     if (!socket->waitForConnected(kTimeoutMs))
         return nullptr;
@@ -111,8 +125,11 @@ class TstInstanceChannel : public QObject {
     Q_OBJECT
 
 private slots:
-    void channelNames_data();
-    void channelNames();
+    void privateFolders_data();
+    void privateFolders();
+    void otherUserCannotTakeTheName();
+    void silentConnectionsAreClosedAndCapped();
+    void fileOffersAndAnswers();
     void messagesArriveAsSignals_data();
     void messagesArriveAsSignals();
     void severalClientsOverTime();
@@ -129,39 +146,129 @@ private slots:
     void runningPlayerInAnotherProcess();
 };
 
-void TstInstanceChannel::channelNames_data() {
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("runtimeDir");
-    QTest::addColumn<uint>("uid");
-    QTest::addColumn<QString>("otherTitle");
-    QTest::addColumn<QString>("otherRuntimeDir");
-    QTest::addColumn<uint>("otherUid");
-    QTest::addColumn<bool>("same");
-
-    const QString title = QStringLiteral("Velumo");
-    const QString dir = QStringLiteral("/run/user/1000");
-    QTest::newRow("identical") << title << dir << 1000u << title << dir << 1000u << true;
-    QTest::newRow("runtime dir") << title << dir << 1000u << title << QStringLiteral("/tmp/x")
-                                 << 1000u << false;
-    QTest::newRow("uid") << title << dir << 1000u << title << dir << 1001u << false;
-    QTest::newRow("title") << title << dir << 1000u << QStringLiteral("Other") << dir << 1000u
-                           << false;
+void TstInstanceChannel::privateFolders_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("owner only") << 0700 << true;
+    QTest::newRow("group may read") << 0750 << true;
+    QTest::newRow("group may write") << 0770 << false;
+    QTest::newRow("anyone may write") << 0777 << false;
+    QTest::newRow("sticky, anyone may write") << 01777 << false;
 }
 
-void TstInstanceChannel::channelNames() {
-    QFETCH(QString, title);
-    QFETCH(QString, runtimeDir);
-    QFETCH(uint, uid);
-    QFETCH(QString, otherTitle);
-    QFETCH(QString, otherRuntimeDir);
-    QFETCH(uint, otherUid);
-    QFETCH(bool, same);
+void TstInstanceChannel::privateFolders() {
+    QFETCH(int, mode);
+    QFETCH(bool, usable);
+    const QString folder = privateFolder().filePath(QUuid::createUuid().toString(QUuid::Id128));
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), static_cast<mode_t>(mode)), 0);
+    const QString path = velumo::instanceChannelPath(folder);
+    QCOMPARE(velumo::isPrivateChannelFolder(path), usable);
 
-    const QString name = velumo::instanceChannelName(title, runtimeDir, uid);
-    const QString other = velumo::instanceChannelName(otherTitle, otherRuntimeDir, otherUid);
-    QCOMPARE(name == other, same);
-    const QRegularExpression format(QStringLiteral("^velumo-[0-9a-f]{16}-%1$").arg(uid));
-    QVERIFY2(format.match(name).hasMatch(), qPrintable(name));
+    if (!usable)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open to other")));
+    InstanceServer server(path);
+    QCOMPARE(server.listen(), usable);
+    InstanceClient client(path);
+    QCOMPARE(client.connectToRunning(), usable);
+    QVERIFY(!velumo::isPrivateChannelFolder(privateFolder().filePath("missing/x")));
+    QVERIFY(!velumo::isPrivateChannelFolder(QStringLiteral("relative/x")));
+}
+
+void TstInstanceChannel::otherUserCannotTakeTheName() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a child as another user (setpriv)");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is not installed");
+    const QString path = uniqueName();
+    QProcess intruder;
+    const auto stop = qScopeGuard([&intruder] { stopProcess(intruder); });
+    intruder.start(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                    QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                    QString::fromLatin1(kBindArgument), path});
+    QVERIFY(waitForLine(intruder, "refused"));
+    QVERIFY(intruder.waitForFinished(kTimeoutMs));
+
+    InstanceServer server(path);
+    QVERIFY(server.listen());
+    QSignalSpy raiseSpy(&server, &InstanceServer::raiseRequested);
+    InstanceClient client(path);
+    QVERIFY(client.connectToRunning());
+    QVERIFY(client.send(InstanceMessage::Raise));
+    QVERIFY(raiseSpy.wait(kTimeoutMs));
+}
+
+void TstInstanceChannel::silentConnectionsAreClosedAndCapped() {
+    InstanceServer server(uniqueName());
+    QVERIFY(server.listen());
+    QSignalSpy raiseSpy(&server, &InstanceServer::raiseRequested);
+
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < InstanceServer::kMaxConnections; ++i) {
+        silent.push_back(rawConnection(server.path()));
+        QVERIFY(silent.back());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), InstanceServer::kMaxConnections,
+                              kTimeoutMs);
+    // One too many is closed at once.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too many")));
+    const auto extra = rawConnection(server.path());
+    QVERIFY(extra);
+    QSignalSpy extraGone(extra.get(), &QLocalSocket::disconnected);
+    QVERIFY(extraGone.wait(kTimeoutMs));
+    QCOMPARE(server.connectionCount(), InstanceServer::kMaxConnections);
+
+    // The silent ones are closed after the idle time; one that spoke stays.
+    silent.front()->write("raise\n");
+    QVERIFY(raiseSpy.wait(kTimeoutMs));
+    for (int i = 1; i < InstanceServer::kMaxConnections; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("sent nothing")));
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 1, InstanceServer::kIdleTimeoutMs * 3);
+    QCOMPARE(silent.front()->state(), QLocalSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.back()->state(), QLocalSocket::UnconnectedState, kTimeoutMs);
+
+    InstanceClient later(server.path());
+    QVERIFY(later.connectToRunning());
+    QVERIFY(later.send(InstanceMessage::Raise));
+    QTRY_COMPARE_WITH_TIMEOUT(raiseSpy.count(), 2, kTimeoutMs);
+}
+
+void TstInstanceChannel::fileOffersAndAnswers() {
+    InstanceServer server(uniqueName());
+    QVERIFY(server.listen());
+    QSignalSpy offers(&server, &InstanceServer::fileOffered);
+
+    const QString tricky = QStringLiteral("/media/a b/%41 ☆\u3042 100%.mp4");
+    InstanceClient first(server.path());
+    QVERIFY(first.connectToRunning());
+    QVERIFY(first.offerFile(tricky, 1234567890123));
+    QVERIFY(offers.wait(kTimeoutMs));
+    QCOMPARE(offers.at(0).at(1).toString(), tricky);
+    QCOMPARE(offers.at(0).at(2).toLongLong(), 1234567890123);
+    const quint64 request = offers.at(0).at(0).toULongLong();
+    QVERIFY(request != 0);
+    QCOMPARE(first.waitForAnswer(100), InstanceClient::Reply::NoReply);
+    server.answer(request, velumo::HandOverAnswer::Queued);
+    QCOMPARE(first.waitForAnswer(kTimeoutMs), InstanceClient::Reply::Queued);
+    server.answer(request, velumo::HandOverAnswer::TakeOverLast);
+    QCOMPARE(first.waitForAnswer(kTimeoutMs), InstanceClient::Reply::TakeOverLast);
+
+    // A second offer on one connection is not taken.
+    QVERIFY(first.offerFile(QStringLiteral("/x.mp4"), 1));
+    QVERIFY(!offers.wait(200));
+
+    // Once stopped, no new connection and no further offer; the file goes.
+    InstanceClient second(server.path());
+    QVERIFY(second.connectToRunning());
+    server.stopListening();
+    QVERIFY(!QFile::exists(server.path()));
+    // Not yet accepted, it may have been cut off with the listener.
+    second.offerFile(QStringLiteral("/y.mp4"), 2);
+    QVERIFY(!offers.wait(200));
+    InstanceClient third(server.path());
+    QVERIFY(!third.connectToRunning());
+    QCOMPARE(offers.count(), 1);
 }
 
 void TstInstanceChannel::messagesArriveAsSignals_data() {
@@ -178,7 +285,7 @@ void TstInstanceChannel::messagesArriveAsSignals() {
     QSignalSpy closeSpy(&server, &InstanceServer::closeRequested);
     QSignalSpy raiseSpy(&server, &InstanceServer::raiseRequested);
 
-    InstanceClient client(server.name());
+    InstanceClient client(server.path());
     QVERIFY(client.connectToRunning());
     QVERIFY(client.send(message));
 
@@ -197,16 +304,16 @@ void TstInstanceChannel::severalClientsOverTime() {
     QSignalSpy raiseSpy(&server, &InstanceServer::raiseRequested);
 
     {
-        InstanceClient first(server.name());
+        InstanceClient first(server.path());
         QVERIFY(first.connectToRunning());
         QVERIFY(first.connectToRunning());
         QVERIFY(first.send(InstanceMessage::Raise));
         QVERIFY(first.send(InstanceMessage::Raise));
         QTRY_COMPARE_WITH_TIMEOUT(raiseSpy.count(), 2, kTimeoutMs);
     }
-    InstanceClient second(server.name());
+    InstanceClient second(server.path());
     QVERIFY(second.connectToRunning());
-    InstanceClient third(server.name());
+    InstanceClient third(server.path());
     QVERIFY(third.connectToRunning());
     QVERIFY(third.send(InstanceMessage::Raise));
     QVERIFY(second.send(InstanceMessage::Close));
@@ -220,7 +327,7 @@ void TstInstanceChannel::lineSplitAcrossWrites() {
     QSignalSpy closeSpy(&server, &InstanceServer::closeRequested);
     QSignalSpy raiseSpy(&server, &InstanceServer::raiseRequested);
 
-    const auto socket = rawConnection(server.name());
+    const auto socket = rawConnection(server.path());
     QVERIFY(socket);
     socket->write("clo");
     QVERIFY(socket->waitForBytesWritten(kTimeoutMs));
@@ -267,7 +374,7 @@ void TstInstanceChannel::waitForPeerGoneFollowsServerLifetime() {
     QVERIFY(server->listen());
     QSignalSpy closeSpy(server.get(), &InstanceServer::closeRequested);
 
-    InstanceClient client(server->name());
+    InstanceClient client(server->path());
     QVERIFY(client.connectToRunning());
     QVERIFY(client.send(InstanceMessage::Close));
     if (accepted) {
@@ -288,7 +395,7 @@ void TstInstanceChannel::serverRefusesOtherUser() {
     QSignalSpy raiseSpy(&server, &InstanceServer::raiseRequested);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a connection")));
-    const auto socket = rawConnection(server.name());
+    const auto socket = rawConnection(server.path());
     QVERIFY(socket);
     QSignalSpy gone(socket.get(), &QLocalSocket::disconnected);
     socket->write("close\nraise\n");
@@ -296,7 +403,7 @@ void TstInstanceChannel::serverRefusesOtherUser() {
     QCOMPARE(closeSpy.count(), 0);
     QCOMPARE(raiseSpy.count(), 0);
 
-    const auto silent = rawConnection(server.name());
+    const auto silent = rawConnection(server.path());
     QVERIFY(silent);
     QSignalSpy silentGone(silent.get(), &QLocalSocket::disconnected);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a connection")));
@@ -309,7 +416,7 @@ void TstInstanceChannel::clientRefusesOtherUsersServer() {
     QSignalSpy closeSpy(&server, &InstanceServer::closeRequested);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a listener")));
-    InstanceClient client(server.name(), ::getuid() + 1);
+    InstanceClient client(server.path(), ::getuid() + 1);
     QVERIFY(!client.connectToRunning());
     QVERIFY(!client.send(InstanceMessage::Close));
     QVERIFY(!client.waitForPeerGone(50));
@@ -357,7 +464,7 @@ void TstInstanceChannel::malformedInput() {
 
     if (dropped)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropped")));
-    const auto socket = rawConnection(server.name());
+    const auto socket = rawConnection(server.path());
     QVERIFY(socket);
     QSignalSpy gone(socket.get(), &QLocalSocket::disconnected);
     socket->write(bytes);
@@ -373,7 +480,7 @@ void TstInstanceChannel::malformedInput() {
     QCOMPARE(closeSpy.count(), closes);
     QCOMPARE(raiseSpy.count(), raises);
 
-    InstanceClient later(server.name());
+    InstanceClient later(server.path());
     QVERIFY(later.connectToRunning());
     QVERIFY(later.send(InstanceMessage::Raise));
     QTRY_COMPARE_WITH_TIMEOUT(raiseSpy.count(), raises + 1, kTimeoutMs);
@@ -422,9 +529,26 @@ void TstInstanceChannel::runningPlayerInAnotherProcess() {
     QVERIFY(waitForLine(second, "taken"));
 }
 
+// Child-process mode: tries to bind a socket file at argv[2] with a plain
+// bind(), as any program of another user could; prints "bound" or "refused".
+int bindDirectly(const char* path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::listen(fd, 4) == 0;
+    std::puts(bound ? "bound" : "refused");
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], kServeArgument) == 0)
         return serve(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kBindArgument) == 0)
+        return bindDirectly(argv[2]);
     QCoreApplication app(argc, argv);
     TstInstanceChannel test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,0 +1,259 @@
+#include "PlayerProcess.h"
+#include "TestUtil.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velumo::test;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kBurstStarts = 30;
+constexpr int kBurstSpacingMs = 50;
+
+QStringList visibleWindows(const QString& namePattern) {
+    QProcess p;
+    p.start("xdotool", {"search", "--onlyvisible", "--name", namePattern});
+    if (!p.waitForFinished(10000))
+        return {};
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return out.isEmpty() ? QStringList{} : out.split('\n');
+}
+
+// Message boxes of the player (titled with the program's name alone).
+QStringList messageBoxes() {
+    return visibleWindows(QStringLiteral("^Velumo$"));
+}
+
+QByteArray listOf(const QStringList& paths) {
+    QByteArray out;
+    for (const QString& p : paths)
+        out += p.toUtf8() + "\r\n";
+    return out;
+}
+
+int runningCount(const QList<QProcess*>& processes) {
+    int n = 0;
+    for (QProcess* p : processes)
+        n += p->state() != QProcess::NotRunning;
+    return n;
+}
+
+bool setOwner(const QString& path, uid_t uid, gid_t gid) {
+    return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+} // namespace
+
+// The real binary under bursts of starts, failing saves, bad stored
+// settings, termination signals and a read-only program folder.
+class HardeningE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void burstOfStartsLosesNoFile();
+    void playerKeptOpenTakesTheFile();
+    void hugeStoredSizesStartAndSaveSaneValues();
+    void terminationSignalsSave_data();
+    void terminationSignalsSave();
+    void readOnlyProgramFolderSavesUnderConfigHome();
+
+private:
+    QString clip(const QString& name) const { return m_media.filePath(name); }
+    static QString waitForWindow();
+    QTemporaryDir m_media;
+};
+
+void HardeningE2E::initTestCase() {
+    QVERIFY(m_media.isValid());
+    QVERIFY(makeColourClip(clip("red.mp4"), "red", 4));
+    QVERIFY(makeColourClip(clip("blue.mp4"), "blue", 4));
+}
+
+void HardeningE2E::init() {
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), 10000);
+}
+
+QString HardeningE2E::waitForWindow() {
+    [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
+    const QStringList windows = PlayerSandbox::playerWindows();
+    return windows.isEmpty() ? QString() : windows.first();
+}
+
+void HardeningE2E::burstOfStartsLosesNoFile() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QStringList files;
+    for (int i = 0; i <= kBurstStarts; ++i) {
+        files.append(clip(QStringLiteral("burst-%1.mp4").arg(i, 2, 10, QLatin1Char('0'))));
+        QVERIFY(QFile::exists(files.last()) || QFile::copy(clip("red.mp4"), files.last()));
+    }
+    QProcess* first = box.start({files.first()});
+    QVERIFY(!waitForWindow().isEmpty());
+
+    // As a file manager opening several files at once.
+    QList<QProcess*> processes{first};
+    for (int i = 1; i <= kBurstStarts; ++i) {
+        processes.append(box.start({files[i]}));
+        QTest::qWait(kBurstSpacingMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runningCount(processes), 1, 120000);
+    QCOMPARE(processes.last()->state(), QProcess::Running);
+    for (QProcess* p : processes.mid(0, processes.size() - 1)) {
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    PlayerSandbox::closeWindow(window);
+    QVERIFY(processes.last()->waitForFinished(kStartMs));
+    QCOMPARE(readFile(box.folder() + "/listdata.txt"), listOf(files));
+}
+
+void HardeningE2E::playerKeptOpenTakesTheFile() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QProcess* first = box.start({clip("red.mp4")});
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+
+    // The playlist file cannot be written: a folder stands in its place.
+    const QString listPath = box.folder() + "/listdata.txt";
+    QVERIFY(QDir().mkdir(listPath));
+    PlayerSandbox::closeWindow(window);
+    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, kStartMs);
+
+    QCOMPARE(box.runToEnd({clip("blue.mp4")}, 60000), 0);
+    QCOMPARE(PlayerSandbox::playerWindows(), QStringList{window});
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // The user mends the folder, keeps the window open (No), and closes.
+    QVERIFY(QDir().rmdir(listPath));
+    const QString question = messageBoxes().value(0);
+    QProcess::execute("xdotool", {"windowactivate", "--sync", question, "key", "Escape"});
+    QTRY_VERIFY_WITH_TIMEOUT(messageBoxes().isEmpty(), kStartMs);
+    QCOMPARE(first->state(), QProcess::Running);
+    PlayerSandbox::closeWindow(window);
+    QVERIFY(first->waitForFinished(kStartMs));
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(readFile(listPath), listOf({clip("red.mp4"), clip("blue.mp4")}));
+}
+
+void HardeningE2E::hugeStoredSizesStartAndSaveSaneValues() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(writeFile(box.folder() + "/velumo.ini",
+                      "[form]\nwidth=32767\nheight=32767\n[syuku]\nhaba=20\ntaka=99999999\n"
+                      "[onryo]\nsingl=nan\n"));
+    QProcess* player = box.start({clip("red.mp4")});
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
+    const QRect client = PlayerSandbox::windowGeometry(window);
+    QVERIFY2(client.width() <= 1920 && client.height() <= 1080,
+             qPrintable(QString("%1x%2").arg(client.width()).arg(client.height())));
+    // The crash seen with such sizes came while playing, seconds after start.
+    QTest::qWait(8000);
+    QCOMPARE(player->state(), QProcess::Running);
+    PlayerSandbox::closeWindow(window);
+    QVERIFY(player->waitForFinished(kStartMs));
+    QCOMPARE(player->exitStatus(), QProcess::NormalExit);
+
+    const QByteArray ini = readFile(box.folder() + "/velumo.ini");
+    QVERIFY2(ini.contains("haba=50\n") && ini.contains("taka=1000\n") &&
+                 ini.contains("singl=0.5\n"),
+             ini.constData());
+    const int width = ini.mid(ini.indexOf("width=") + 6).split('\n').first().toInt();
+    const int height = ini.mid(ini.indexOf("height=") + 7).split('\n').first().toInt();
+    QVERIFY2(width > 0 && width <= 1920 && height > 0 && height <= 1080, ini.constData());
+}
+
+void HardeningE2E::terminationSignalsSave_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void HardeningE2E::terminationSignalsSave() {
+    QFETCH(int, signalNumber);
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QProcess* player = box.start({clip("red.mp4")});
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
+    QCOMPARE(::kill(static_cast<pid_t>(player->processId()), signalNumber), 0);
+    QVERIFY(player->waitForFinished(kStartMs));
+    QCOMPARE(player->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(player->exitCode(), 0);
+    QCOMPARE(readFile(box.folder() + "/listdata.txt"), listOf({clip("red.mp4")}));
+    QVERIFY(readFile(box.folder() + "/velumo.ini").startsWith("[form]\n"));
+}
+
+void HardeningE2E::readOnlyProgramFolderSavesUnderConfigHome() {
+    if (::geteuid() != 0)
+        QSKIP("needs root: runs the player as nobody (setpriv) beside root-owned files");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("setpriv is not installed");
+    const uid_t nobody = 65534;
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(QFile::setPermissions(box.folder(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::ExeOther));
+    // The program folder and both files belong to root and cannot be written.
+    const QString program = box.folder() + "/opt";
+    QVERIFY(QDir().mkdir(program));
+    QVERIFY(box.moveProgramTo(program));
+    const QByteArray ini("; shipped\n[sokudo]\nstep=5\n");
+    // A clip nobody can read, so that the list's entry plays.
+    QVERIFY(QFile::copy(clip("red.mp4"), program + "/clip.mp4"));
+    const QByteArray list = (program + "/clip.mp4\r\n").toUtf8();
+    QVERIFY(writeFile(program + "/velumo.ini", ini));
+    QVERIFY(writeFile(program + "/listdata.txt", list));
+    for (const QString& f :
+         {program, program + "/velumo", program + "/velumo.ini", program + "/listdata.txt"}) {
+        const mode_t mode = f.endsWith(".ini") || f.endsWith(".txt") ? 0644 : 0755;
+        QCOMPARE(::chmod(QFile::encodeName(f).constData(), mode), 0);
+    }
+    // nobody's own home, config and runtime folders.
+    const QString home = box.folder() + "/home";
+    const QString runtime = box.folder() + "/run-nobody";
+    QVERIFY(QDir().mkdir(home) && QDir().mkdir(runtime));
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    QVERIFY(setOwner(home, nobody, nobody) && setOwner(runtime, nobody, nobody));
+    QProcessEnvironment env;
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+
+    QProcess* player =
+        box.startThrough({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, {}, env);
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
+    QVERIFY(messageBoxes().isEmpty());
+    PlayerSandbox::closeWindow(window);
+    QVERIFY(player->waitForFinished(kStartMs));
+    QCOMPARE(player->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(player->exitCode(), 0);
+
+    QCOMPARE(readFile(program + "/velumo.ini"), ini);
+    QCOMPARE(readFile(program + "/listdata.txt"), list);
+    const QByteArray saved = readFile(home + "/config/velumo/velumo.ini");
+    QVERIFY2(saved.startsWith("; shipped\n[sokudo]\nstep=5\n[form]\n"), saved.constData());
+    QCOMPARE(readFile(home + "/config/velumo/listdata.txt"), list);
+}
+
+QTEST_MAIN(HardeningE2E)
+#include "tst_e2e_hardening.moc"
