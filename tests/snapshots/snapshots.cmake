@@ -1,0 +1,7 @@
+velumo_test(tst_snapshotfiles SOURCES snapshots/tst_snapshotfiles.cpp LIBS velumo_snapshots)
+velumo_test(tst_snapshots SOURCES snapshots/tst_snapshots.cpp snapshots/SnapshotRig.h
+    LIBS velumo_snapshot_fakes)
+velumo_test(tst_continuousrun SOURCES snapshots/tst_continuousrun.cpp snapshots/SnapshotRig.h
+    LIBS velumo_snapshot_fakes)
+velumo_test(tst_chaptercommands SOURCES snapshots/tst_chaptercommands.cpp snapshots/SnapshotRig.h
+    LIBS velumo_snapshot_fakes)
