@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     ChapterPanel chapterPanel;
     SnapshotSizeDialog sizeDialog;
     mainWindow.setSecondaryWindows(&viewWindow, &aboutWindow, &chapterPanel);
+    mainWindow.setSnapshotWindows(&continuousDialog, &sizeDialog);
     dialogs.setParent(&mainWindow);
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);

@@ -6,11 +6,14 @@
 #include "GlowEffect.h"
 #include "IniFile.h"
 #include "SeekInput.h"
+#include "QtClipboard.h"
 #include "Settings.h"
+#include "SnapshotControls.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
 #include "WindowHelpers.h"
 #include "WindowSystem.h"
+#include "X11KeyState.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -149,6 +152,30 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     bindPresses(playStopButton, {{Qt::LeftButton, [commands] { commands->togglePlay(); }},
                                  {Qt::MiddleButton, [commands] { commands->showFileInfo(); }}});
     wireTransport();
+    if (services.frameSource) {
+        IKeyState* keys = services.keyState;
+        if (!keys)
+            keys = (m_ownKeyState = std::make_unique<X11KeyState>()).get();
+        IClipboard* clipboard = services.clipboard;
+        if (!clipboard)
+            clipboard = (m_ownClipboard = std::make_unique<QtClipboard>()).get();
+        m_snapshotControls = std::make_unique<SnapshotControls>(SnapshotControls::Deps{
+            m_state,
+            m_playlist,
+            *m_mainPlayer,
+            *m_snapshotPlayer,
+            *services.frameSource,
+            services.dialogs,
+            *m_timeText,
+            *keys,
+            *clipboard,
+            services.locale,
+            {&m_transportTimer, &m_meterTimer, &m_stepTimer, &m_previewTimer, &m_seekPreviewTimer},
+            snapButton,
+            chapterButton,
+            mainView,
+            currentTimeBox});
+    }
     connect(m_playlist.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -169,6 +196,15 @@ void MainWindow::setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, Chap
     m_viewWindow = form2;
     m_aboutWindow = form3;
     m_chapterPanel = form5;
+    if (m_snapshotControls)
+        m_snapshotControls->setWindows(m_continuousDialog, m_chapterPanel, m_sizeDialog);
+}
+
+void MainWindow::setSnapshotWindows(ContinuousDialog* form4, SnapshotSizeDialog* form6) {
+    m_continuousDialog = form4;
+    m_sizeDialog = form6;
+    if (m_snapshotControls)
+        m_snapshotControls->setWindows(m_continuousDialog, m_chapterPanel, m_sizeDialog);
 }
 
 void MainWindow::buildLayout() {

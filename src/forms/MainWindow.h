@@ -1,8 +1,11 @@
 #pragma once
 
 #include "FileLocation.h"
+#include "IClipboard.h"
 #include "IClock.h"
 #include "IDialogs.h"
+#include "IFrameSource.h"
+#include "IKeyState.h"
 #include "IMediaBackend.h"
 #include "ListFile.h"
 #include "MediaTypes.h"
@@ -33,6 +36,9 @@ class ViewWindow;
 class AboutWindow;
 class ChapterPanel;
 class SeekInput;
+class ContinuousDialog;
+class SnapshotControls;
+class SnapshotSizeDialog;
 
 // What the main window is given by the program entry (or a test).
 struct MainWindowServices {
@@ -45,6 +51,13 @@ struct MainWindowServices {
     FileLocations files;
     // Number formats of the settings file.
     QLocale locale;
+    // Takes the pictures of the snapshot commands; without it the Snap and
+    // Chapt buttons make no pictures.
+    IFrameSource* frameSource = nullptr;
+    // The key state and clipboard of the snapshot commands; the system's
+    // when null.
+    IKeyState* keyState = nullptr;
+    IClipboard* clipboard = nullptr;
 };
 
 // The main window. Owns the main, preview and snapshot players, the timers,
@@ -61,6 +74,8 @@ public:
 
     // The windows made after this one; set once, before the first show.
     void setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, ChapterPanel* form5);
+    // The snapshot dialogs; set once, before the first show.
+    void setSnapshotWindows(ContinuousDialog* form4, SnapshotSizeDialog* form6);
 
     Playlist& playlist() { return m_playlist; }
     PlayerState& state() { return m_state; }
@@ -121,6 +136,9 @@ private:
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<SeekControl> m_seekControl;
     SeekInput* m_seekInput = nullptr;
+    std::unique_ptr<IKeyState> m_ownKeyState;
+    std::unique_ptr<IClipboard> m_ownClipboard;
+    std::unique_ptr<SnapshotControls> m_snapshotControls;
 
     QTimer m_transportTimer;
     QTimer m_meterTimer;
@@ -131,6 +149,8 @@ private:
     ViewWindow* m_viewWindow = nullptr;
     AboutWindow* m_aboutWindow = nullptr;
     ChapterPanel* m_chapterPanel = nullptr;
+    ContinuousDialog* m_continuousDialog = nullptr;
+    SnapshotSizeDialog* m_sizeDialog = nullptr;
     bool m_shown = false;
     bool m_startBlocked = false;
     // The playlist file's encoding as read at start; the file is written back
