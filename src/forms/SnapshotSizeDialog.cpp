@@ -1,21 +1,22 @@
 #include "SnapshotSizeDialog.h"
 
+#include "DropDownNumber.h"
 #include "WindowHelpers.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSpinBox>
+
+#include <cmath>
 
 namespace velumo {
 
 namespace {
 
-QSpinBox* sizeBox(QWidget* parent, const char* name, const QString& hint, int x) {
-    auto* box = new QSpinBox(parent);
+DropDownNumber* sizeBox(QWidget* parent, const char* name, const QString& hint, int x) {
+    auto* box =
+        new DropDownNumber(SnapshotSizeDialog::kMinimum, SnapshotSizeDialog::kMaximum, parent);
     box->setObjectName(QLatin1String(name));
-    box->setRange(SnapshotSizeDialog::kMinimum, SnapshotSizeDialog::kMaximum);
-    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setToolTip(hint);
     box->setGeometry(x, 40, 57, 22);
     return box;
@@ -73,8 +74,9 @@ void SnapshotSizeDialog::setBoxes(int width, int height) {
 void SnapshotSizeDialog::apply() {
     if (!m_state)
         return;
-    m_state->snapWidth = m_width->value();
-    m_state->snapHeight = m_height->value();
+    // Rounded to the nearest whole pixel, halves to even.
+    m_state->snapWidth = static_cast<std::int32_t>(std::nearbyint(m_width->value()));
+    m_state->snapHeight = static_cast<std::int32_t>(std::nearbyint(m_height->value()));
 }
 
 } // namespace velumo

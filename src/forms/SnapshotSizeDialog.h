@@ -4,10 +4,9 @@
 
 #include <QWidget>
 
-class QPushButton;
-class QSpinBox;
-
 namespace velumo {
+
+class DropDownNumber;
 
 // The reduced-snapshot size dialog: two number boxes (50 to 1000) for the
 // width and height of reduced snapshots. "設定する" applies them to the
@@ -27,6 +26,9 @@ public:
     // first show.
     void setState(PlayerState* state) { m_state = state; }
 
+    DropDownNumber* widthBox() const { return m_width; }
+    DropDownNumber* heightBox() const { return m_height; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -37,8 +39,8 @@ private:
     PlayerState* m_state = nullptr;
     int m_resetWidth = kDefaultWidth;
     int m_resetHeight = kDefaultHeight;
-    QSpinBox* m_width = nullptr;
-    QSpinBox* m_height = nullptr;
+    DropDownNumber* m_width = nullptr;
+    DropDownNumber* m_height = nullptr;
 };
 
 } // namespace velumo

@@ -5,3 +5,5 @@ velumo_test(tst_continuousrun SOURCES snapshots/tst_continuousrun.cpp snapshots/
     LIBS velumo_snapshot_fakes)
 velumo_test(tst_chaptercommands SOURCES snapshots/tst_chaptercommands.cpp snapshots/SnapshotRig.h
     LIBS velumo_snapshot_fakes)
+velumo_test(tst_snapshotwindows SOURCES snapshots/tst_snapshotwindows.cpp
+    LIBS velumo_forms velumo_snapshot_fakes)
