@@ -7,3 +7,6 @@ velumo_test(tst_chaptercommands SOURCES snapshots/tst_chaptercommands.cpp snapsh
     LIBS velumo_snapshot_fakes)
 velumo_test(tst_snapshotwindows SOURCES snapshots/tst_snapshotwindows.cpp
     LIBS velumo_forms velumo_snapshot_fakes)
+# The key state and clipboard the snapshot runs use.
+velumo_test(tst_keystate_clipboard SOURCES platform/tst_keystate_clipboard.cpp
+    LIBS velumo_platform DISPLAY SERIAL)
