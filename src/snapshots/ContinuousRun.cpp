@@ -100,7 +100,8 @@ void ContinuousRun::onCancelled() {
     if (!m_waiting)
         return;
     m_waiting = false;
-    finish(QStringLiteral("再生中のファイルが変わったため、連続スナップショットを中止しました"));
+    finish(QStringLiteral(
+        "画像を取得する前にメディアが閉じられたため、連続スナップショットを中止しました"));
 }
 
 void ContinuousRun::finish(const QString& error) {

@@ -78,8 +78,13 @@ void Snapshots::onCancelled() {
     if (kind == PictureKind::Reduced)
         unloadSnapshotPlayer(m_d.snapshotPlayer);
     end();
-    m_d.dialogs.errorReport(
-        QStringLiteral("再生中のファイルが変わったため、スナップショットを作成できませんでした"));
+    m_d.dialogs.errorReport(QStringLiteral(
+        "画像を取得する前にメディアが閉じられたため、スナップショットを作成できませんでした"));
+    emit finished();
+}
+
+void Snapshots::abandon() {
+    end();
     emit finished();
 }
 
@@ -88,15 +93,6 @@ void Snapshots::end() {
         m_busyHeld = false;
         m_d.busy.leave();
     }
-}
-
-} // namespace velumo
-
-namespace velumo {
-
-void Snapshots::abandon() {
-    end();
-    emit finished();
 }
 
 } // namespace velumo
