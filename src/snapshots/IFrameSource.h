@@ -62,3 +62,5 @@ signals:
 };
 
 } // namespace velumo
+
+Q_DECLARE_METATYPE(velumo::IFrameSource::Result)
