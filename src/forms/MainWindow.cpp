@@ -5,8 +5,9 @@
 #include "DropDownNumber.h"
 #include "GlowEffect.h"
 #include "IniFile.h"
-#include "SeekInput.h"
+#include "PlayerFrameSource.h"
 #include "QtClipboard.h"
+#include "SeekInput.h"
 #include "Settings.h"
 #include "SnapshotControls.h"
 #include "ViewWindow.h"
@@ -152,7 +153,10 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     bindPresses(playStopButton, {{Qt::LeftButton, [commands] { commands->togglePlay(); }},
                                  {Qt::MiddleButton, [commands] { commands->showFileInfo(); }}});
     wireTransport();
-    if (services.frameSource) {
+    {
+        IFrameSource* frames = services.frameSource;
+        if (!frames)
+            frames = (m_ownFrameSource = std::make_unique<PlayerFrameSource>()).get();
         IKeyState* keys = services.keyState;
         if (!keys)
             keys = (m_ownKeyState = std::make_unique<X11KeyState>()).get();

@@ -51,8 +51,8 @@ struct MainWindowServices {
     FileLocations files;
     // Number formats of the settings file.
     QLocale locale;
-    // Takes the pictures of the snapshot commands; without it the Snap and
-    // Chapt buttons make no pictures.
+    // Takes the pictures of the snapshot commands; the players' own
+    // rendering when null.
     IFrameSource* frameSource = nullptr;
     // The key state and clipboard of the snapshot commands; the system's
     // when null.
@@ -136,6 +136,7 @@ private:
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<SeekControl> m_seekControl;
     SeekInput* m_seekInput = nullptr;
+    std::unique_ptr<IFrameSource> m_ownFrameSource;
     std::unique_ptr<IKeyState> m_ownKeyState;
     std::unique_ptr<IClipboard> m_ownClipboard;
     std::unique_ptr<SnapshotControls> m_snapshotControls;

@@ -10,3 +10,12 @@ velumo_test(tst_snapshotwindows SOURCES snapshots/tst_snapshotwindows.cpp
 # The key state and clipboard the snapshot runs use.
 velumo_test(tst_keystate_clipboard SOURCES platform/tst_keystate_clipboard.cpp
     LIBS velumo_platform DISPLAY SERIAL)
+# The frame source on the players' own rendering, against the fake player.
+velumo_test(tst_playerframesource SOURCES snapshots/tst_playerframesource.cpp
+    LIBS velumo_snapshots velumo_fakes)
+# The snapshot commands on real libmpv: on the X display (OpenGL) and on
+# Qt's offscreen platform (software rendering).
+velumo_test(tst_snapshots_mpv SOURCES snapshots/tst_snapshots_mpv.cpp
+    LIBS velumo_snapshot_fakes DISPLAY MEDIA TIMEOUT 240)
+velumo_test(tst_snapshots_mpv_offscreen SOURCES snapshots/tst_snapshots_mpv.cpp
+    LIBS velumo_snapshot_fakes MEDIA TIMEOUT 240)
