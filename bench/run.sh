@@ -81,3 +81,6 @@ done
 
 echo "== 30 s of 1080p playback: CPU and memory against mpv =="
 "$(dirname "${BASH_SOURCE[0]}")/playcpu.sh" "$build/velumo" 3
+
+echo "== snapshots against ffmpeg =="
+"$(dirname "${BASH_SOURCE[0]}")/snapshots.sh" "$build"
