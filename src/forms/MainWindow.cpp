@@ -168,7 +168,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
             m_playlist,
             *m_mainPlayer,
             *m_snapshotPlayer,
-            *services.frameSource,
+            *frames,
             services.dialogs,
             *m_timeText,
             *keys,
