@@ -85,3 +85,5 @@ echo "== 30 s of 1080p playback: CPU and memory against mpv =="
 "$(dirname "${BASH_SOURCE[0]}")/playcpu.sh" "$build/velumo" 3
 
 "$(dirname "$0")/previews.sh" "$build"
+echo "== snapshots against ffmpeg =="
+"$(dirname "${BASH_SOURCE[0]}")/snapshots.sh" "$build"

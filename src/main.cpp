@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     ChapterPanel chapterPanel;
     SnapshotSizeDialog sizeDialog;
     mainWindow.setSecondaryWindows(&viewWindow, &aboutWindow, &chapterPanel);
+    mainWindow.setSnapshotWindows(&continuousDialog, &sizeDialog);
     dialogs.setParent(&mainWindow);
 
     // Asks the window to close as the user would; true when it has closed.

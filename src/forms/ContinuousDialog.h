@@ -1,14 +1,31 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
+
+class QComboBox;
 
 namespace velumo {
 
-// The continuous-snapshot dialog.
-class ContinuousDialog : public QWidget {
+// The continuous-snapshot dialog. Shown modally; "はい (スナップ作成)" asks for
+// a run with the chosen interval, which goes on inside the dialog's modal
+// state; whoever runs it closes the dialog with accept() when it has ended.
+// Every showing starts at 60 seconds.
+class ContinuousDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ContinuousDialog(QWidget* parent = nullptr);
+
+    // The chosen interval in seconds.
+    int intervalSeconds() const;
+
+signals:
+    void runRequested(int intervalSeconds);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QComboBox* m_intervals = nullptr;
 };
 
 } // namespace velumo

@@ -5,13 +5,17 @@
 #include "DropDownNumber.h"
 #include "GlowEffect.h"
 #include "IniFile.h"
+#include "PlayerFrameSource.h"
 #include "PointerWatch.h"
+#include "QtClipboard.h"
 #include "SeekInput.h"
 #include "Settings.h"
+#include "SnapshotControls.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
 #include "WindowHelpers.h"
 #include "WindowSystem.h"
+#include "X11KeyState.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -192,6 +196,33 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
                                   m_viewWindow->move(viewWindowPosition(QCursor::pos()));
                                   m_viewWindow->show();
                               }}});
+    {
+        IFrameSource* frames = services.frameSource;
+        if (!frames)
+            frames = (m_ownFrameSource = std::make_unique<PlayerFrameSource>()).get();
+        IKeyState* keys = services.keyState;
+        if (!keys)
+            keys = (m_ownKeyState = std::make_unique<X11KeyState>()).get();
+        IClipboard* clipboard = services.clipboard;
+        if (!clipboard)
+            clipboard = (m_ownClipboard = std::make_unique<QtClipboard>()).get();
+        m_snapshotControls = std::make_unique<SnapshotControls>(SnapshotControls::Deps{
+            m_state,
+            m_playlist,
+            *m_mainPlayer,
+            *m_snapshotPlayer,
+            *frames,
+            services.dialogs,
+            *m_timeText,
+            *keys,
+            *clipboard,
+            services.locale,
+            {&m_transportTimer, &m_meterTimer, &m_stepTimer, &m_previewTimer, &m_seekPreviewTimer},
+            snapButton,
+            chapterButton,
+            mainView,
+            currentTimeBox});
+    }
     connect(m_playlist.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -237,6 +268,15 @@ void MainWindow::setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, Chap
     });
     connect(seekPreview, &SeekPreview::timeShown, previewTimeBox, &QLineEdit::setText);
     connect(seekPreview, &SeekPreview::captionShown, form2, &QWidget::setWindowTitle);
+    if (m_snapshotControls)
+        m_snapshotControls->setWindows(m_continuousDialog, m_chapterPanel, m_sizeDialog);
+}
+
+void MainWindow::setSnapshotWindows(ContinuousDialog* form4, SnapshotSizeDialog* form6) {
+    m_continuousDialog = form4;
+    m_sizeDialog = form6;
+    if (m_snapshotControls)
+        m_snapshotControls->setWindows(m_continuousDialog, m_chapterPanel, m_sizeDialog);
 }
 
 void MainWindow::buildLayout() {

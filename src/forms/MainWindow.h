@@ -2,8 +2,11 @@
 
 #include "FileLocation.h"
 #include "IAudioMeter.h"
+#include "IClipboard.h"
 #include "IClock.h"
 #include "IDialogs.h"
+#include "IFrameSource.h"
+#include "IKeyState.h"
 #include "IMediaBackend.h"
 #include "ListFile.h"
 #include "MediaTypes.h"
@@ -36,6 +39,9 @@ class ViewWindow;
 class AboutWindow;
 class ChapterPanel;
 class SeekInput;
+class ContinuousDialog;
+class SnapshotControls;
+class SnapshotSizeDialog;
 
 // What the main window is given by the program entry (or a test).
 struct MainWindowServices {
@@ -51,6 +57,13 @@ struct MainWindowServices {
     // The output level shown in the level bars; none: the bars stay at 0.
     // Outlives the window.
     const IAudioMeter* audioMeter = nullptr;
+    // Takes the pictures of the snapshot commands; the players' own
+    // rendering when null.
+    IFrameSource* frameSource = nullptr;
+    // The key state and clipboard of the snapshot commands; the system's
+    // when null.
+    IKeyState* keyState = nullptr;
+    IClipboard* clipboard = nullptr;
 };
 
 // The main window. Owns the main, preview and snapshot players, the timers,
@@ -67,6 +80,8 @@ public:
 
     // The windows made after this one; set once, before the first show.
     void setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, ChapterPanel* form5);
+    // The snapshot dialogs; set once, before the first show.
+    void setSnapshotWindows(ContinuousDialog* form4, SnapshotSizeDialog* form6);
 
     Playlist& playlist() { return m_playlist; }
     PlayerState& state() { return m_state; }
@@ -137,6 +152,10 @@ private:
     std::unique_ptr<VolumeControl> m_volume;
     std::unique_ptr<ListPreview> m_listPreview;
     std::unique_ptr<SeekPreview> m_seekPreview;
+    std::unique_ptr<IFrameSource> m_ownFrameSource;
+    std::unique_ptr<IKeyState> m_ownKeyState;
+    std::unique_ptr<IClipboard> m_ownClipboard;
+    std::unique_ptr<SnapshotControls> m_snapshotControls;
 
     QTimer m_transportTimer;
     QTimer m_meterTimer;
@@ -147,6 +166,8 @@ private:
     ViewWindow* m_viewWindow = nullptr;
     AboutWindow* m_aboutWindow = nullptr;
     ChapterPanel* m_chapterPanel = nullptr;
+    ContinuousDialog* m_continuousDialog = nullptr;
+    SnapshotSizeDialog* m_sizeDialog = nullptr;
     bool m_shown = false;
     bool m_startBlocked = false;
     bool m_closeSaved = false;

@@ -1,0 +1,162 @@
+// Times the snapshot commands on real libmpv, from the command to the file
+// written (or, for a chapter run, to the last picture handed over).
+//   bench_snapshots full|reduced FILE SECONDS...   one shot per time given
+//   bench_snapshots continuous FILE INTERVAL         a run from 0 s
+//   bench_snapshots chapter FILE                     twenty pictures
+// Prints "shot_ms=<ms>" per shot and "total_ms=<ms>"; pictures go to a
+// temporary folder.
+
+#include "Snapshots.h"
+#include "ContinuousRun.h"
+#include "IBusyState.h"
+#include "IClipboard.h"
+#include "IDialogs.h"
+#include "IKeyState.h"
+#include "MpvBackend.h"
+#include "PlayerFrameSource.h"
+#include "Playlist.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include <clocale>
+#include <cstdio>
+
+using namespace velumo;
+
+namespace {
+
+class QuietDialogs final : public IDialogs {
+public:
+    MessageButton message(MessageKind, const QString& text, const QList<MessageButton>&,
+                          MessageButton answer) override {
+        last = text;
+        return answer;
+    }
+    QString openFile(const QString&) override { return {}; }
+    QString selectFolder(const QString&) override { return {}; }
+    void errorReport(const QString& text) override {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+        failed = true;
+    }
+    QString last;
+    bool failed = false;
+};
+
+struct NoBusy final : IBusyState {
+    void enter() override {}
+    void leave() override {}
+};
+struct NoKeys final : IKeyState {
+    bool escapeDown() const override { return false; }
+};
+struct NoClipboard final : IClipboard {
+    bool setImage(const QImage&) override { return true; }
+    QImage image() const override { return {}; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: %s full|reduced|continuous|chapter FILE [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    const QString mode = args.at(1);
+    const QString file = args.at(2);
+
+    QTemporaryDir dir;
+    MpvBackend backend;
+    auto mainPlayer = backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
+    auto snapPlayer =
+        backend.createPlayer(QStringLiteral("MediaPlayer_snap"), PlayerProfile::Snapshot);
+    QWidget window;
+    window.resize(960, 540);
+    IMediaView* view = backend.createView(*mainPlayer, &window);
+    view->widget()->setGeometry(0, 0, 960, 540);
+    window.show();
+
+    PlayerState state;
+    state.fileDir = dir.path() + QLatin1Char('/');
+    state.fileStem = QStringLiteral("bench");
+    Playlist playlist;
+    playlist.setEntries({file});
+    playlist.select(0);
+    SystemClock clock;
+    TimeText timeText(state, *mainPlayer, clock);
+    PlayerFrameSource frames;
+    QuietDialogs dialogs;
+    NoBusy busy;
+    NoKeys keys;
+    NoClipboard clipboard;
+    Snapshots snapshots(
+        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, timeText, busy});
+    ContinuousRun run(
+        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, keys, clipboard, busy});
+
+    int rc = 0;
+    QElapsedTimer total;
+    QElapsedTimer shot;
+    QTimer::singleShot(0, [&] {
+        if (!mainPlayer->load(file)) {
+            std::fprintf(stderr, "cannot load %s\n", qPrintable(file));
+            rc = 1;
+            app.quit();
+            return;
+        }
+        state.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
+        total.start();
+        if (mode == QLatin1String("full") || mode == QLatin1String("reduced")) {
+            QStringList times = args.mid(3);
+            auto next = std::make_shared<std::function<void()>>();
+            *next = [&, next, times]() mutable {
+                if (times.isEmpty()) {
+                    std::printf("total_ms=%lld\n", total.elapsed());
+                    app.quit();
+                    return;
+                }
+                const double t = times.takeFirst().toDouble();
+                const SeekSerial serial = mainPlayer->seek(mediaTimeFromSeconds(t));
+                // Wait for the main player to stand at t, then time the shot.
+                auto conn = std::make_shared<QMetaObject::Connection>();
+                *conn = QObject::connect(mainPlayer.get(), &IMediaPlayer::seekFinished,
+                                         [&, next, conn, serial](SeekSerial s) {
+                                             if (s < serial)
+                                                 return;
+                                             QObject::disconnect(*conn);
+                                             shot.start();
+                                             if (mode == QLatin1String("full"))
+                                                 snapshots.fullSize(view->widget()->size());
+                                             else
+                                                 snapshots.reduced();
+                                         });
+            };
+            QObject::connect(&snapshots, &Snapshots::finished, [&, next] {
+                std::printf("shot_ms=%lld\n", shot.elapsed());
+                std::fflush(stdout);
+                (*next)();
+            });
+            (*next)();
+        } else {
+            QObject::connect(&run, &ContinuousRun::finished, [&] {
+                std::printf("total_ms=%lld\n", total.elapsed());
+                app.quit();
+            });
+            if (mode == QLatin1String("chapter"))
+                run.startChapter();
+            else
+                run.startContinuous(args.value(3, QStringLiteral("10")).toInt());
+        }
+    });
+    const int result = QApplication::exec();
+    return rc ? rc : (dialogs.failed ? 1 : result);
+}

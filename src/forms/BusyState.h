@@ -1,0 +1,40 @@
+#pragma once
+
+#include "IBusyState.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace velumo {
+
+// The busy state of the program's windows. While held: an application-wide
+// event filter drops every user input event (mouse, wheel, keys, drags,
+// touch, a close by the window manager), the given timers are stopped, and
+// the pointer is the busy pointer. Painting goes on. A close asked by the
+// program itself (for instance by a later start) is held back and carried
+// out once the state is left. Leaving restarts the timers that were running.
+// GUI thread only; enter() and leave() nest.
+class BusyState final : public QObject, public IBusyState {
+    Q_OBJECT
+public:
+    explicit BusyState(QList<QTimer*> timers, QObject* parent = nullptr);
+    ~BusyState() override;
+
+    void enter() override;
+    void leave() override;
+    bool held() const { return m_depth > 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QTimer*> m_timers;
+    QList<QPointer<QTimer>> m_stopped;
+    QList<QPointer<QWidget>> m_closesHeld;
+    int m_depth = 0;
+};
+
+} // namespace velumo

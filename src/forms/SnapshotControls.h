@@ -1,0 +1,80 @@
+#pragma once
+
+#include "BusyState.h"
+#include "ChapterCommands.h"
+#include "ContinuousRun.h"
+#include "IClipboard.h"
+#include "IDialogs.h"
+#include "IFrameSource.h"
+#include "IKeyState.h"
+#include "Snapshots.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QLineEdit;
+
+namespace velumo {
+
+class ChapterPanel;
+class ContinuousDialog;
+class PressButton;
+class SnapshotSizeDialog;
+
+// Wires the Snap and Chapt buttons, the continuous-snapshot dialog, the
+// chapter panel and the reduced-size dialog to the snapshot commands, and
+// owns those commands and the busy state they hold. GUI thread only.
+class SnapshotControls : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        PlayerState& state;
+        const Playlist& playlist;
+        IMediaPlayer& mainPlayer;
+        IMediaPlayer& snapshotPlayer;
+        IFrameSource& frames;
+        IDialogs& dialogs;
+        TimeText& timeText;
+        IKeyState& keys;
+        IClipboard& clipboard;
+        QLocale locale;
+        // The program timers held while a command waits for pictures.
+        QList<QTimer*> timers;
+        PressButton* snapButton;
+        PressButton* chapterButton;
+        // The main view, whose size a full-size snapshot takes.
+        QWidget* mainView;
+        QLineEdit* currentTimeBox;
+    };
+
+    explicit SnapshotControls(const Deps& deps, QObject* parent = nullptr);
+    ~SnapshotControls() override;
+
+    // The windows made after the main window; null leaves one as it is.
+    // Each window is wired once.
+    void setWindows(ContinuousDialog* continuousDialog, ChapterPanel* chapterPanel,
+                    SnapshotSizeDialog* sizeDialog);
+
+    BusyState& busy() { return m_busy; }
+    Snapshots& snapshots() { return *m_snapshots; }
+    ContinuousRun& run() { return *m_run; }
+
+private:
+    void showTime(const QString& text, const QString& hint);
+    void showSizeDialog();
+    void openContinuousDialog();
+
+    Deps m_d;
+    BusyState m_busy;
+    std::unique_ptr<Snapshots> m_snapshots;
+    std::unique_ptr<ContinuousRun> m_run;
+    std::unique_ptr<ChapterCommands> m_chapter;
+    QPointer<ContinuousDialog> m_continuousDialog;
+    QPointer<ChapterPanel> m_chapterPanel;
+    QPointer<SnapshotSizeDialog> m_sizeDialog;
+};
+
+} // namespace velumo

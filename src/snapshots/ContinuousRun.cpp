@@ -1,0 +1,127 @@
+#include "ContinuousRun.h"
+
+#include "SnapshotFiles.h"
+#include "SnapshotPlayer.h"
+
+namespace velumo {
+
+ContinuousRun::ContinuousRun(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
+    connect(&m_d.frames, &IFrameSource::taken, this, &ContinuousRun::onTaken);
+    connect(&m_d.frames, &IFrameSource::cancelled, this, &ContinuousRun::onCancelled);
+}
+
+bool ContinuousRun::prepare() {
+    const bool loaded = loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs);
+    emit timeListCleared();
+    return loaded;
+}
+
+void ContinuousRun::startContinuous(int intervalSeconds) {
+    if (running())
+        return;
+    if (m_d.mainPlayer.fileName().isEmpty() || !prepare()) {
+        emit finished();
+        return;
+    }
+    const float start = static_cast<float>(static_cast<double>(m_d.mainPlayer.currentTime()) /
+                                           static_cast<double>(kUnitsPerSecond));
+    m_mode = Mode::Continuous;
+    m_plan = RunPlan::continuous(start, static_cast<float>(intervalSeconds), m_d.state.durationSec);
+    m_d.busy.enter();
+    shootNext();
+}
+
+void ContinuousRun::startChapter() {
+    if (running())
+        return;
+    if (m_d.mainPlayer.fileName().isEmpty()) {
+        emit timeListCleared();
+        emit chapterPanelRequested();
+        emit finished();
+        return;
+    }
+    if (!prepare()) {
+        emit chapterPanelRequested();
+        emit finished();
+        return;
+    }
+    m_mode = Mode::Chapter;
+    m_lastPicture = QImage();
+    m_plan = RunPlan::chapter(m_d.state.durationSec);
+    m_d.busy.enter();
+    shootNext();
+}
+
+void ContinuousRun::shootNext() {
+    if (m_d.keys.escapeDown()) {
+        finish();
+        return;
+    }
+    const std::optional<float> t = m_plan->next();
+    if (!t) {
+        finish();
+        return;
+    }
+    m_shotSeconds = *t;
+    const IFrameSource::Request request{&m_d.snapshotPlayer, RunPlan::seekTarget(*t),
+                                        QSize(m_d.state.snapWidth, m_d.state.snapHeight)};
+    if (!m_d.frames.start(request)) {
+        finish(QStringLiteral("スナップショット用のプレーヤーから画像を取得できません"));
+        return;
+    }
+    m_waiting = true;
+}
+
+void ContinuousRun::onTaken(const IFrameSource::Result& result) {
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    if (m_mode == Mode::Continuous) {
+        const SaveResult saved =
+            savePicture(result.image, m_d.state.fileDir, PictureKind::Continuous,
+                        continuousStem(m_d.state.fileStem, result.position));
+        if (!saved.ok) {
+            finish(saved.error);
+            return;
+        }
+    } else {
+        const SaveResult folder = makePictureFolder(m_d.state.fileDir, PictureKind::Continuous);
+        if (!folder.ok) {
+            finish(folder.error);
+            return;
+        }
+        m_lastPicture = result.image;
+        emit chapterPicture(m_plan->shotsMade() - 1, result.image, m_shotSeconds);
+    }
+    shootNext();
+}
+
+void ContinuousRun::onCancelled() {
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    finish(QStringLiteral(
+        "画像を取得する前にメディアが閉じられたため、連続スナップショットを中止しました"));
+}
+
+void ContinuousRun::finish(const QString& error) {
+    const Mode mode = m_mode;
+    m_plan.reset();
+    unloadSnapshotPlayer(m_d.snapshotPlayer);
+    m_d.busy.leave();
+    QString failure = error;
+    if (mode == Mode::Chapter && !m_lastPicture.isNull()) {
+        // The pictures went to the panel directly; only the last one is left
+        // on the clipboard.
+        if (!m_d.clipboard.setImage(m_lastPicture) && failure.isEmpty())
+            failure = QStringLiteral("クリップボードを開けません");
+        m_lastPicture = QImage();
+    }
+    if (!failure.isEmpty())
+        m_d.dialogs.errorReport(failure);
+    if (mode == Mode::Chapter)
+        emit chapterPanelRequested();
+    emit finished();
+}
+
+} // namespace velumo

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "IBusyState.h"
+#include "IClipboard.h"
+#include "IDialogs.h"
+#include "IFrameSource.h"
+#include "IKeyState.h"
+#include "IMediaPlayer.h"
+#include "PlayerState.h"
+#include "Playlist.h"
+#include "RunPlan.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <optional>
+
+namespace velumo {
+
+// A continuous run (reduced pictures every so many seconds from the main
+// player's position to the end, into "_RENZOK") or a chapter run (twenty
+// pictures spread over the file, handed to the chapter panel). GUI thread
+// only.
+//
+// A run goes on asynchronously, one picture at a time through the frame
+// source, with the busy state held from the first shot to the last: only the
+// Escape key, read from the physical key state once before each shot, stops
+// it early. The snapshot player holds the selected entry for the run and is
+// unloaded after it. The main player goes on playing and is not moved.
+class ContinuousRun : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Continuous, Chapter };
+
+    struct Deps {
+        PlayerState& state;
+        const Playlist& playlist;
+        IMediaPlayer& mainPlayer;
+        IMediaPlayer& snapshotPlayer;
+        IFrameSource& frames;
+        IDialogs& dialogs;
+        IKeyState& keys;
+        IClipboard& clipboard;
+        IBusyState& busy;
+    };
+
+    // The intervals a continuous run offers, in seconds.
+    static constexpr int kIntervals[] = {10, 30, 60, 180, 300, 600};
+
+    explicit ContinuousRun(const Deps& deps, QObject* parent = nullptr);
+
+    // A continuous run with `intervalSeconds` between shots. Nothing
+    // without a file in the main player.
+    void startContinuous(int intervalSeconds);
+    // A chapter run: clears the time list, makes the pictures and then asks
+    // for the panel to be shown, also when no picture could be made.
+    void startChapter();
+
+    bool running() const { return m_plan.has_value(); }
+
+signals:
+    // The chapter panel's time list is to be emptied.
+    void timeListCleared();
+    // Chapter picture `index` (0..19) taken at `seconds`.
+    void chapterPicture(int index, const QImage& image, float seconds);
+    // A chapter run has ended: the panel is to be shown.
+    void chapterPanelRequested();
+    // A run has ended (or did not start).
+    void finished();
+
+private:
+    // Loads the snapshot player and clears the time list; false (warned)
+    // when the selected entry could not be loaded.
+    bool prepare();
+    void shootNext();
+    void onTaken(const IFrameSource::Result& result);
+    void onCancelled();
+    // Ends the run; `error` (if any) is reported once the busy state is left.
+    void finish(const QString& error = {});
+
+    Deps m_d;
+    Mode m_mode = Mode::Continuous;
+    std::optional<RunPlan> m_plan;
+    bool m_waiting = false;
+    float m_shotSeconds = 0.0f;
+    QImage m_lastPicture;
+};
+
+} // namespace velumo

@@ -1,0 +1,250 @@
+// The snapshot commands on real libmpv: pictures come from the players, not
+// the screen, and show the frame ffmpeg decodes at the named time better
+// than its neighbours.
+
+#include "ChapterCommands.h"
+#include "ContinuousRun.h"
+#include "FakeClipboard.h"
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+#include "FakeFrameSource.h"
+#include "FakeKeyState.h"
+#include "MpvBackend.h"
+#include "PlayerFrameSource.h"
+#include "Playlist.h"
+#include "Snapshots.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+
+using namespace velumo;
+
+namespace {
+
+constexpr int kFramesPerSecond = 25;
+constexpr int kWaitMs = 20000;
+
+QString media(const QString& name) {
+    return QStringLiteral(VELUMO_TEST_MEDIA_DIR "/") + name;
+}
+
+// 2 ms before frame `n` of moving.mp4 starts: where ffmpeg extracted its
+// reference picture moving-<n>.png (make_media.sh).
+MediaTime frameTime(int n) {
+    return mediaTimeFromSeconds(double(n) / kFramesPerSecond - 0.002);
+}
+
+QImage reference(int n) {
+    return QImage(media(QStringLiteral("moving-%1.png").arg(n)))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The part of `picture` that shows the 4:3 clip fitted into it, at the
+// clip's size.
+QImage fittedPart(const QImage& picture) {
+    const double scale = std::min(picture.width() / 320.0, picture.height() / 240.0);
+    const QSize shown(qRound(320 * scale), qRound(240 * scale));
+    const QRect area(
+        QPoint((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2),
+        shown);
+    return picture.copy(area)
+        .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean absolute difference per channel, 0..255.
+double difference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        for (int x = 0; x < a.width(); x += 2) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum +=
+                qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * (a.width() / 2) * (a.height() / 2));
+}
+
+// The JPEG at `path` shows frame `n` better than frames n - 1 and n + 1.
+void verifyShowsFrame(const QString& path, int n, QSize size) {
+    QImage picture;
+    QVERIFY2(picture.load(path, "JPG"), qPrintable(path));
+    QCOMPARE(picture.size(), size);
+    const QImage shown = fittedPart(picture.convertToFormat(QImage::Format_RGB32));
+    const double own = difference(shown, reference(n));
+    const double before = difference(shown, reference(n - 1));
+    const double after = difference(shown, reference(n + 1));
+    QVERIFY2(own < before && own < after,
+             qPrintable(QStringLiteral("frame %1: %2, neighbours %3 / %4")
+                            .arg(n)
+                            .arg(own)
+                            .arg(before)
+                            .arg(after)));
+}
+
+// The snapshot commands over a shown main view and the hidden snapshot
+// player, both real, with a copy of moving.mp4 in a temporary folder.
+struct Rig {
+    Rig()
+        : mainPlayer(backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main)),
+          snapshotPlayer(
+              backend.createPlayer(QStringLiteral("MediaPlayer_snap"), PlayerProfile::Snapshot)),
+          timeText(state, *mainPlayer, clock),
+          snapshots(Snapshots::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
+                                    timeText, busy}),
+          run(ContinuousRun::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
+                                  keys, clipboard, busy}) {
+        window.resize(480, 360);
+        view = backend.createView(*mainPlayer, &window);
+        view->widget()->setGeometry(0, 0, 480, 360);
+        clip = dir.filePath(QStringLiteral("moving.mp4"));
+        QFile::copy(media(QStringLiteral("moving.mp4")), clip);
+        playlist.setEntries({clip});
+        playlist.select(0);
+        state.fileDir = dir.path() + QLatin1Char('/');
+        state.fileStem = QStringLiteral("moving");
+    }
+
+    bool start() {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || !mainPlayer->load(clip))
+            return false;
+        state.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
+        return true;
+    }
+
+    // Seeks the main player to frame `n` and waits until it is drawn.
+    bool showFrame(int n) {
+        QSignalSpy drawn(view, &IMediaView::seekFrameDrawn);
+        const SeekSerial serial = mainPlayer->seek(frameTime(n));
+        return serial != 0 &&
+               QTest::qWaitFor([&] { return view->lastDrawnSeek() >= serial; }, kWaitMs);
+    }
+
+    QTemporaryDir dir;
+    MpvBackend backend;
+    std::unique_ptr<IMediaPlayer> mainPlayer;
+    std::unique_ptr<IMediaPlayer> snapshotPlayer;
+    QWidget window;
+    IMediaView* view = nullptr;
+    PlayerState state;
+    Playlist playlist;
+    FakeClock clock;
+    TimeText timeText;
+    PlayerFrameSource frames;
+    FakeDialogs dialogs;
+    FakeBusyState busy;
+    FakeKeyState keys;
+    FakeClipboard clipboard;
+    Snapshots snapshots;
+    ContinuousRun run;
+    QString clip;
+};
+
+} // namespace
+
+class TestSnapshotsMpv : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fullSizeIsTheMainViewsFrame();
+    void reducedIsTheSoughtFrame_data();
+    void reducedIsTheSoughtFrame();
+    void continuousRunFiles();
+    void chapterRun();
+};
+
+void TestSnapshotsMpv::initTestCase() {
+    std::setlocale(LC_NUMERIC, "C");
+    for (int n : {29, 30, 31, 76, 77, 78, 159, 160, 161})
+        QVERIFY2(!reference(n).isNull(), "reference frames missing (fixture make_test_media)");
+}
+
+// A window lying over the main view plays no part: the picture is the
+// player's.
+void TestSnapshotsMpv::fullSizeIsTheMainViewsFrame() {
+    Rig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.showFrame(77));
+    QWidget cover;
+    cover.setStyleSheet(QStringLiteral("background: white;"));
+    cover.setGeometry(QRect(rig.window.mapToGlobal(QPoint(0, 0)), QSize(480, 360)));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+
+    QSignalSpy done(&rig.snapshots, &Snapshots::finished);
+    rig.snapshots.fullSize(rig.view->widget()->size());
+    QVERIFY(done.wait(kWaitMs));
+    QVERIFY2(rig.dialogs.errors.isEmpty(), qPrintable(rig.dialogs.errors.join(' ')));
+    const QString path = rig.dir.filePath(QStringLiteral("_GENSUN/moving_00-00-03.jpg"));
+    verifyShowsFrame(path, 77, QSize(480, 360));
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY(rig.dialogs.messages.first().text.endsWith(path));
+}
+
+void TestSnapshotsMpv::reducedIsTheSoughtFrame_data() {
+    QTest::addColumn<bool>("mainPlaying");
+    QTest::newRow("main paused") << false;
+    QTest::newRow("main playing") << true;
+}
+
+// The snapshot player, hidden, renders the frame at the main player's
+// position at 500 x 320; the main player goes on.
+void TestSnapshotsMpv::reducedIsTheSoughtFrame() {
+    QFETCH(bool, mainPlaying);
+    Rig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.showFrame(160));
+    if (mainPlaying) {
+        // Playing: the position moves on; the shot shows the frame of the
+        // position it was taken at.
+        rig.mainPlayer->play();
+    }
+    QSignalSpy done(&rig.snapshots, &Snapshots::finished);
+    const MediaTime asked = rig.mainPlayer->currentTime();
+    rig.snapshots.reduced();
+    QVERIFY(done.wait(kWaitMs));
+    QVERIFY2(rig.dialogs.errors.isEmpty(), qPrintable(rig.dialogs.errors.join(' ')));
+    QVERIFY(rig.snapshotPlayer->fileName().isEmpty());
+    const QString stem = QStringLiteral("moving_") + formatHms(asked, QLatin1Char('-'));
+    const QString path = rig.dir.filePath(QStringLiteral("_SNAP/") + stem + ".jpg");
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    if (!mainPlaying)
+        verifyShowsFrame(path, 160, QSize(500, 320));
+    QCOMPARE(rig.mainPlayer->state(), mainPlaying ? MediaState::Playing : MediaState::Stopped);
+}
+
+void TestSnapshotsMpv::continuousRunFiles() {
+    Rig rig;
+    QVERIFY(rig.start());
+    QSignalSpy done(&rig.run, &ContinuousRun::finished);
+    rig.run.startContinuous(3); // 0 s: shots at 3 and 6 s
+    QVERIFY(done.wait(kWaitMs));
+    QVERIFY2(rig.dialogs.errors.isEmpty(), qPrintable(rig.dialogs.errors.join(' ')));
+    QStringList names = QDir(rig.dir.filePath(QStringLiteral("_RENZOK"))).entryList(QDir::Files);
+    QCOMPARE(names, (QStringList{"moving_00-00-03.jpg", "moving_00-00-06.jpg"}));
+}
+
+void TestSnapshotsMpv::chapterRun() {
+    Rig rig;
+    QVERIFY(rig.start());
+    QList<QImage> pictures;
+    connect(&rig.run, &ContinuousRun::chapterPicture,
+            [&](int, const QImage& image, float) { pictures.append(image); });
+    QSignalSpy done(&rig.run, &ContinuousRun::finished);
+    rig.run.startChapter();
+    QVERIFY(done.wait(kWaitMs * 2));
+    QCOMPARE(pictures.size(), 20);
+    QCOMPARE(rig.clipboard.image(), pictures.last());
+    for (const QImage& picture : pictures)
+        QCOMPARE(picture.size(), QSize(500, 320));
+}
+
+QTEST_MAIN(TestSnapshotsMpv)
+#include "tst_snapshots_mpv.moc"
