@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velumo {
 
@@ -441,6 +442,8 @@ void MpvPlayer::readTracks() {
             width = std::round(width * par);
         if (width > 0 && height > 0)
             m_videoSize = QSizeF(width, height);
+        const double fps = doubleValue(mapValue(*chosen, mpvnames::kTrackDemuxFps), 0.0);
+        m_frameSeconds = fps > 0.0 && std::isfinite(fps) ? 1.0 / fps : 0.0;
         m_hasPicture = true;
     }
     mpv_free_node_contents(&tracks);
@@ -460,6 +463,8 @@ void MpvPlayer::dropMedia() {
     m_displayWidth = 0;
     m_displayHeight = 0;
     m_hasPicture = false;
+    m_frameSeconds = 0.0;
+    m_startRestartSeen = false;
     m_seekPending = false;
     m_seekRestarted = false;
     m_seekRestartSeen = false;
@@ -487,6 +492,15 @@ void MpvPlayer::seekRestarted() {
     // follows within the grace period.
     m_framesAtRestart = m_renderer->framesTaken();
     m_seekGrace.start();
+}
+
+bool MpvPlayer::positionNearSeekTarget() const {
+    double seconds = 0.0;
+    if (mpv_get_property(handle(), mpvnames::kPropTimePos, MPV_FORMAT_DOUBLE, &seconds) < 0)
+        return true; // nothing to tell them apart by
+    const double tolerance = m_frameSeconds > 0.0 ? std::max(2.0 * m_frameSeconds, 0.1) : 0.5;
+    const double target = static_cast<double>(m_seekTarget) / static_cast<double>(kUnitsPerSecond);
+    return std::abs(seconds - target) <= tolerance;
 }
 
 void MpvPlayer::onFrameTaken() {
@@ -587,7 +601,14 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_END_FILE:
         handleEndFile(event);
         break;
-    case MPV_EVENT_PLAYBACK_RESTART:
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        // A seek issued straight after a load can be answered before the
+        // file's own start restarts playback; that restart shows the first
+        // frame, not the sought one, and the seek's restart follows.
+        const bool fileStart = !std::exchange(m_startRestartSeen, true);
+        if (fileStart && m_seekPending && m_seekReplies == 0 && needsSeekFrame() &&
+            !positionNearSeekTarget())
+            break;
         // While paused the target stays the position: mpv's time-pos after a
         // paused seek can lie past it (audio only: the end of the decoded
         // audio).
@@ -599,6 +620,7 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
             seekRestarted();
         }
         break;
+    }
     case MPV_EVENT_QUEUE_OVERFLOW:
         qCWarning(lcMpv) << m_name << "mpv event queue overflowed; events were lost";
         break;

@@ -131,6 +131,8 @@ private:
     // has the sought frame (with a picture).
     bool needsSeekFrame() const;
     void seekRestarted();
+    // mpv's position lies within a frame or two of the pending seek's target.
+    bool positionNearSeekTarget() const;
     void onFrameTaken();
     void onSeekGraceOver();
     void emitSeekFinished();
@@ -179,6 +181,10 @@ private:
     SeekSerial m_seekSerial = 0;
     SeekSerial m_seekFinished = 0;
     bool m_seekRestartSeen = false;
+    // The restart that starts playback of the loaded file has been seen.
+    bool m_startRestartSeen = false;
+    // Seconds per frame of the picture; 0 when unknown.
+    double m_frameSeconds = 0.0;
     std::uint64_t m_framesAtSeek = 0;
     std::uint64_t m_framesAtRestart = 0;
     QTimer m_seekGrace;

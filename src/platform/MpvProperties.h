@@ -58,6 +58,7 @@ inline constexpr const char* kTrackAlbumArt = "albumart";
 inline constexpr const char* kTrackDemuxWidth = "demux-w";
 inline constexpr const char* kTrackDemuxHeight = "demux-h";
 inline constexpr const char* kTrackDemuxPar = "demux-par";
+inline constexpr const char* kTrackDemuxFps = "demux-fps";
 
 // Commands and their named arguments.
 inline constexpr const char* kCmdName = "name";
