@@ -1,4 +1,5 @@
 #include "PlayerProcess.h"
+#include "TestUtil.h"
 
 #include <QTest>
 #include <QWidget>
@@ -20,6 +21,8 @@ private slots:
     void secondStartWithoutFileRaisesTheRunningPlayer();
     void secondStartWithFileTakesOver();
     void severalStartsInARowLeaveOnePlayer();
+    void playlistFilePlaysItsFirstEntry_data();
+    void playlistFilePlaysItsFirstEntry();
 
 private:
     QString clip(const char* name) const { return m_media.filePath(name); }
@@ -45,6 +48,33 @@ void StartupE2E::firstStartWithFilePlaysIt() {
     const QString window = PlayerSandbox::playerWindows().first();
     QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
     QCOMPARE(player->state(), QProcess::Running);
+}
+
+void StartupE2E::playlistFilePlaysItsFirstEntry_data() {
+    QTest::addColumn<bool>("fromTheSavedList");
+    QTest::newRow("given on the command line") << false;
+    QTest::newRow("picked from the saved playlist") << true;
+}
+
+// An m3u8 playlist plays the first of its entries that loads; the playlist
+// entry stays the m3u8 file.
+void StartupE2E::playlistFilePlaysItsFirstEntry() {
+    QFETCH(bool, fromTheSavedList);
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    const QString list = box.folder() + "/radio.m3u8";
+    QVERIFY(writeFile(list, "#EXTM3U\n" + m_media.filePath("missing.mp4").toUtf8() + "\n" +
+                                clip("green.mp4").toUtf8() + "\n" + clip("red.mp4").toUtf8() +
+                                "\n"));
+    if (fromTheSavedList)
+        QVERIFY(writeFile(box.folder() + "/listdata.txt", list.toUtf8() + "\r\n"));
+    box.start(fromTheSavedList ? QStringList{} : QStringList{list});
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+    const QString window = PlayerSandbox::playerWindows().first();
+    QTRY_VERIFY_WITH_TIMEOUT(isGreen(PlayerSandbox::videoCentre(window)), kStartMs);
+    PlayerSandbox::closeWindow(window);
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
+    QCOMPARE(readFile(box.folder() + "/listdata.txt"), list.toUtf8() + "\r\n");
 }
 
 void StartupE2E::secondStartWithoutFileRaisesTheRunningPlayer() {
