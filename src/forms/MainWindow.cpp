@@ -239,19 +239,20 @@ MainWindow::~MainWindow() {
     delete snapshotView;
 }
 
-void MainWindow::setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, ChapterPanel* form5) {
-    m_viewWindow = form2;
-    m_aboutWindow = form3;
-    m_chapterPanel = form5;
+void MainWindow::setSecondaryWindows(ViewWindow* viewWindow, AboutWindow* aboutWindow,
+                                     ChapterPanel* chapterPanel) {
+    m_viewWindow = viewWindow;
+    m_aboutWindow = aboutWindow;
+    m_chapterPanel = chapterPanel;
 
     // The seek preview in the view window.
     m_seekPreview.reset();
-    if (!form2)
+    if (!viewWindow)
         return;
-    connect(form2, &QObject::destroyed, this, [this] { m_seekPreview.reset(); });
+    connect(viewWindow, &QObject::destroyed, this, [this] { m_seekPreview.reset(); });
     m_seekPreview = std::make_unique<SeekPreview>(
-        SeekPreview::Deps{form2->subPlayer(), *m_timeText, m_seekPreviewTimer,
-                          [form2] { return form2->isVisible(); }});
+        SeekPreview::Deps{viewWindow->subPlayer(), *m_timeText, m_seekPreviewTimer,
+                          [viewWindow] { return viewWindow->isVisible(); }});
     SeekPreview* seekPreview = m_seekPreview.get();
     auto* barWatch = new PointerWatch(seekBar);
     connect(barWatch, &PointerWatch::entered, seekPreview, [this, seekPreview] {
@@ -267,14 +268,15 @@ void MainWindow::setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, Chap
         previewNameBox->setToolTip(name);
     });
     connect(seekPreview, &SeekPreview::timeShown, previewTimeBox, &QLineEdit::setText);
-    connect(seekPreview, &SeekPreview::captionShown, form2, &QWidget::setWindowTitle);
+    connect(seekPreview, &SeekPreview::captionShown, viewWindow, &QWidget::setWindowTitle);
     if (m_snapshotControls)
         m_snapshotControls->setWindows(m_continuousDialog, m_chapterPanel, m_sizeDialog);
 }
 
-void MainWindow::setSnapshotWindows(ContinuousDialog* form4, SnapshotSizeDialog* form6) {
-    m_continuousDialog = form4;
-    m_sizeDialog = form6;
+void MainWindow::setSnapshotWindows(ContinuousDialog* continuousDialog,
+                                    SnapshotSizeDialog* sizeDialog) {
+    m_continuousDialog = continuousDialog;
+    m_sizeDialog = sizeDialog;
     if (m_snapshotControls)
         m_snapshotControls->setWindows(m_continuousDialog, m_chapterPanel, m_sizeDialog);
 }

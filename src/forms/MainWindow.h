@@ -79,9 +79,10 @@ public:
     ~MainWindow() override;
 
     // The windows made after this one; set once, before the first show.
-    void setSecondaryWindows(ViewWindow* form2, AboutWindow* form3, ChapterPanel* form5);
+    void setSecondaryWindows(ViewWindow* viewWindow, AboutWindow* aboutWindow,
+                             ChapterPanel* chapterPanel);
     // The snapshot dialogs; set once, before the first show.
-    void setSnapshotWindows(ContinuousDialog* form4, SnapshotSizeDialog* form6);
+    void setSnapshotWindows(ContinuousDialog* continuousDialog, SnapshotSizeDialog* sizeDialog);
 
     Playlist& playlist() { return m_playlist; }
     PlayerState& state() { return m_state; }
