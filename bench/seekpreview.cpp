@@ -9,8 +9,8 @@
 // after it.
 
 #include "IClock.h"
+#include "IMediaView.h"
 #include "MpvBackend.h"
-#include "MpvView.h"
 #include "PlayerState.h"
 #include "Previews.h"
 #include "TimeText.h"
@@ -31,10 +31,10 @@ using namespace velumo;
 namespace {
 
 // Runs the event loop until `view` has drawn a frame, at most `limitMs`.
-bool waitForFrame(MpvView* view, int limitMs) {
+bool waitForFrame(IMediaView* view, int limitMs) {
     QEventLoop loop;
     bool drawn = false;
-    const auto c = QObject::connect(view, &MpvView::frameDrawn, &loop, [&] {
+    const auto c = QObject::connect(view, &IMediaView::frameDrawn, &loop, [&] {
         drawn = true;
         loop.quit();
     });
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     window.move(100, 100);
     window.show();
     pause(500);
-    auto* view = window.findChild<MpvView*>(QStringLiteral("MediaPlayerControl_sub"));
+    auto* view = window.findChild<IMediaView*>();
     if (!view) {
         std::fprintf(stderr, "no view in the view window\n");
         return 1;
@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
     QTimer timer;
     SeekPreview preview({window.subPlayer(), timeText, timer, [&] { return window.isVisible(); }});
     preview.enter(file);
+    // The file loads asynchronously.
+    for (int waited = 0; window.subPlayer().duration() <= 0 && waited < 10000; waited += 50)
+        pause(50);
     const double seconds =
         static_cast<double>(window.subPlayer().duration()) / static_cast<double>(kUnitsPerSecond);
     if (seconds <= 0.0) {
