@@ -156,6 +156,7 @@ private slots:
     void fullSizeIsTheMainViewsFrame();
     void reducedIsTheSoughtFrame_data();
     void reducedIsTheSoughtFrame();
+    void reducedOfAnotherEntryIsNamedByThePlayingFile();
     void continuousRunFiles();
     void chapterRun();
 };
@@ -218,6 +219,32 @@ void TestSnapshotsMpv::reducedIsTheSoughtFrame() {
     if (!mainPlaying)
         verifyShowsFrame(path, 160, QSize(500, 320));
     QCOMPARE(rig.mainPlayer->state(), mainPlaying ? MediaState::Playing : MediaState::Stopped);
+}
+
+// A selected entry that is not the playing one is what the reduced shot
+// shows; the file is named and placed by the playing file.
+void TestSnapshotsMpv::reducedOfAnotherEntryIsNamedByThePlayingFile() {
+    Rig rig;
+    const QString red = rig.dir.filePath(QStringLiteral("red.mp4"));
+    QVERIFY(QFile::copy(media(QStringLiteral("red.mp4")), red));
+    rig.playlist.setEntries({rig.clip, red});
+    QVERIFY(rig.start());
+    QVERIFY(rig.showFrame(50));
+    rig.playlist.select(1);
+    QSignalSpy done(&rig.snapshots, &Snapshots::finished);
+    const MediaTime asked = rig.mainPlayer->currentTime();
+    rig.snapshots.reduced();
+    QVERIFY(done.wait(kWaitMs));
+    QVERIFY2(rig.dialogs.errors.isEmpty(), qPrintable(rig.dialogs.errors.join(' ')));
+    const QString path = rig.dir.filePath(QStringLiteral("_SNAP/moving_") +
+                                          formatHms(asked, QLatin1Char('-')) + ".jpg");
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    const QImage shot(path);
+    QCOMPARE(shot.size(), QSize(500, 320));
+    const QColor centre = shot.pixelColor(250, 160);
+    QVERIFY2(centre.red() > 180 && centre.green() < 80 && centre.blue() < 80,
+             qPrintable(centre.name()));
+    QCOMPARE(rig.mainPlayer->fileName(), rig.clip);
 }
 
 void TestSnapshotsMpv::continuousRunFiles() {
