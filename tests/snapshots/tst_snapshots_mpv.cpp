@@ -116,6 +116,7 @@ struct Rig {
         if (!QTest::qWaitForWindowExposed(&window) || !mainPlayer->load(clip))
             return false;
         state.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
+        state.unitsPerSecond = float(kUnitsPerSecond); // as a started file sets it
         return true;
     }
 
@@ -262,8 +263,11 @@ void TestSnapshotsMpv::chapterRun() {
     Rig rig;
     QVERIFY(rig.start());
     QList<QImage> pictures;
-    connect(&rig.run, &ContinuousRun::chapterPicture,
-            [&](int, const QImage& image, float) { pictures.append(image); });
+    QStringList timeLines;
+    connect(&rig.run, &ContinuousRun::chapterPicture, [&](int, const QImage& image, float seconds) {
+        pictures.append(image);
+        timeLines.append(chapterTimeLine(seconds, QLocale::c()));
+    });
     QSignalSpy done(&rig.run, &ContinuousRun::finished);
     rig.run.startChapter();
     QVERIFY(done.wait(kWaitMs * 2));
@@ -271,6 +275,18 @@ void TestSnapshotsMpv::chapterRun() {
     QCOMPARE(rig.clipboard.image(), pictures.last());
     for (const QImage& picture : pictures)
         QCOMPARE(picture.size(), QSize(500, 320));
+
+    // A click on the seventh thumbnail seeks the main player to line 7's
+    // time and plays.
+    QCOMPARE(timeLines.size(), 20);
+    ChapterCommands commands(
+        ChapterCommands::Deps{rig.state, *rig.mainPlayer, rig.dialogs, rig.timeText, QLocale::c()});
+    commands.jumpTo(7, timeLines);
+    const std::optional<float> seventh = readChapterTimeLine(timeLines[6], QLocale::c());
+    QVERIFY(seventh);
+    QCOMPARE(rig.mainPlayer->currentTime(), mediaTimeFromSeconds(*seventh));
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.mainPlayer->state(), MediaState::Playing, kWaitMs);
 }
 
 QTEST_MAIN(TestSnapshotsMpv)
