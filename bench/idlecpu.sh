@@ -102,9 +102,11 @@ XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" "$dir/velumo" "$cli
     >/dev/null 2>&1 &
 pid=$!
 pids+=("$pid")
-window=$(wait_window "$pid")
+wait_window "$pid" >/dev/null
 sleep "$settle"
-# Space in the main window toggles play: the file pauses.
+# Space in the main window toggles play: the file pauses. The main window is
+# the one with the fixed title (the process has other, hidden ones).
+window=$(xdotool search --onlyvisible --name '^Velumo ★' | head -n1)
 xdotool windowactivate --sync "$window" key space
 sleep "$settle"
 measure velumo-paused "$pid"
