@@ -9,7 +9,9 @@
 #   3. CPU time and peak memory of 30 s of 1080p playback against mpv
 #      (bench/playcpu.sh);
 #   4. the previews (bench/previews.sh): seek preview latency, and CPU and
-#      memory while playing 1080p against mpv.
+#      memory while playing 1080p against mpv;
+#   5. idle CPU over 20 s without a file and paused, against mpv
+#      (bench/idlecpu.sh).
 set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"
@@ -87,3 +89,4 @@ echo "== 30 s of 1080p playback: CPU and memory against mpv =="
 "$(dirname "$0")/previews.sh" "$build"
 echo "== snapshots against ffmpeg =="
 "$(dirname "${BASH_SOURCE[0]}")/snapshots.sh" "$build"
+"$(dirname "${BASH_SOURCE[0]}")/idlecpu.sh" "$build/velumo"

@@ -99,6 +99,15 @@ public:
 // Slider and bar positions are held in milliseconds.
 constexpr double kSliderUnitsPerSecond = 1000.0;
 
+// Writes a line edit's text and hint only when they change, so that a
+// tick that finds nothing new repaints nothing.
+void writeBox(QLineEdit* box, const QString& text, const QString& hint) {
+    if (box->text() != text)
+        box->setText(text);
+    if (box->toolTip() != hint)
+        box->setToolTip(hint);
+}
+
 } // namespace
 
 MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
@@ -260,7 +269,8 @@ void MainWindow::setSecondaryWindows(ViewWindow* viewWindow, AboutWindow* aboutW
         seekPreview->enter(selected >= 0 ? std::optional(m_playlist.at(selected)) : std::nullopt);
     });
     connect(barWatch, &PointerWatch::moved, seekPreview, [this, seekPreview](QPointF at) {
-        seekPreview->moveOver(seekBar->maximum() / kSliderUnitsPerSecond, at.x(), seekBar->width());
+        seekPreview->moveOver(seekSlider->maximum() / kSliderUnitsPerSecond, at.x(),
+                              seekBar->width());
     });
     connect(barWatch, &PointerWatch::left, seekPreview, &SeekPreview::leave);
     connect(seekPreview, &SeekPreview::nameShown, this, [this](const QString& name) {
@@ -348,7 +358,7 @@ void MainWindow::buildLayout() {
     QWidget* seekPanel = panel(controlStrip, "pnlSeek");
     seekPanel->setFixedWidth(372);
     auto* seek = noMargins(new QVBoxLayout(seekPanel));
-    seekSlider = named(new QSlider(Qt::Horizontal, seekPanel), "TrackBar1");
+    seekSlider = named(new SeekSlider(seekPanel), "TrackBar1");
     seekSlider->setFixedHeight(27);
     seekSlider->setTracking(false);
     seekSlider->setRange(0, 0);
@@ -359,8 +369,7 @@ void MainWindow::buildLayout() {
     seekBar = named(new QProgressBar(seekPanel), "ProgressBar1");
     seekBar->setFixedHeight(22);
     seekBar->setTextVisible(false);
-    seekBar->setRange(0, 0);
-    seekBar->setValue(0);
+    setBarLength(0);
     auto* barLayout = noMargins(new QHBoxLayout(seekBar));
     fileNameLabel = named(new QLabel(QStringLiteral("Filename"), seekBar), "lblPrgFilmei");
     fileNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -704,12 +713,17 @@ void MainWindow::wireTransport() {
     connect(transport, &Transport::barFollowed, this, [this](double seconds) {
         seekBar->setValue(static_cast<int>(std::nearbyint(seconds * kSliderUnitsPerSecond)));
     });
-    connect(transport, &Transport::currentTimeWritten, this,
-            [this](const QString& text, const QString& hint) {
-                currentTimeBox->setText(text);
-                currentTimeBox->setToolTip(hint);
-            });
-    connect(transport, &Transport::titleDue, this, [this] { setWindowTitle(kTitle); });
+    connect(
+        transport, &Transport::currentTimeWritten, this,
+        [this](const QString& text, const QString& hint) { writeBox(currentTimeBox, text, hint); });
+    connect(transport, &Transport::titleDue, this, [this] {
+        if (windowTitle() != kTitle)
+            setWindowTitle(kTitle);
+    });
+
+    // While the user holds the thumb the transport leaves the slider alone.
+    connect(seekSlider, &QSlider::sliderPressed, this, [this] { m_state.sliderHeld = true; });
+    connect(seekSlider, &QSlider::sliderReleased, this, [this] { m_state.sliderHeld = false; });
 
     connect(seekSlider, &QSlider::valueChanged, seek,
             [seek](int value) { seek->sliderChanged(value / kSliderUnitsPerSecond); });
@@ -726,11 +740,18 @@ void MainWindow::showStartedFile(const StartedFile& file) {
     const int max = static_cast<int>(std::lround(file.durationSec * kSliderUnitsPerSecond));
     seekSlider->setRange(0, max);
     seekSlider->setValue(0);
-    seekBar->setRange(0, max);
-    seekBar->setValue(0);
+    setBarLength(max);
     m_seekControl->stepChanged(stepBox->value());
     volumeDial->setRotation(file.volume * 270.0f);
     durationBox->setText(file.durationText);
+}
+
+void MainWindow::setBarLength(int milliseconds) {
+    // A bar whose range is empty is drawn as a busy bar, animated without
+    // end: a file without length gets an empty bar 1 ms long instead. Its
+    // length as the seek control sees it is the slider's maximum.
+    seekBar->setRange(0, std::max(milliseconds, 1));
+    seekBar->setValue(0);
 }
 
 void MainWindow::showAbout() {

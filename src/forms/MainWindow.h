@@ -132,6 +132,9 @@ private:
     // The seek slider in seconds, for the seek control.
     SeekControl::Slider sliderAccess();
     void wireTransport();
+    // The position bar's range for a file `milliseconds` long (0 without a
+    // file); its value goes to 0.
+    void setBarLength(int milliseconds);
 
     // Applies what a started file tells the controls.
     void showStartedFile(const StartedFile& file);

@@ -83,7 +83,10 @@ bool SeekInput::eventFilter(QObject* watched, QEvent* event) {
         m_seek.wheel(wheel->modifiers(), wheelDelta(wheel));
         return false;
     }
-    if (type == QEvent::MouseButtonPress && watched == m_t.bar) {
+    // The second of two quick presses arrives as a double click: it is a
+    // press all the same.
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+        watched == m_t.bar) {
         const auto* press = static_cast<QMouseEvent*>(event);
         m_seek.barPressed(press->position().x(), m_t.bar->width());
     }

@@ -24,7 +24,7 @@ public:
         QWidget* mediaPanel;     // wheel
         QWidget* seekPanel;      // wheel, also turned over the slider and the bar
         QAbstractSlider* slider; // its own keys and the wheel
-        QWidget* bar;            // press of any mouse button
+        QWidget* bar;            // press of any mouse button, double clicks included
     };
     // Space in the main window toggles play; Esc minimises the window.
     SeekInput(const Targets& targets, SeekControl& seek, std::function<void()> togglePlay,

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
@@ -159,6 +161,59 @@ void VolumeDial::paintEvent(QPaintEvent*) {
     const double start = kStart + static_cast<double>(m_rotation);
     p.drawPie(r, static_cast<int>(std::lround(-start * 16.0)),
               static_cast<int>(std::lround(-kSpan * 16.0)));
+}
+
+SeekSlider::SeekSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+int SeekSlider::valueAtThumbLeft(int x) const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const QRect thumb =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const int span = groove.right() - thumb.width() + 1 - groove.x();
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), x - groove.x(), span,
+                                           opt.upsideDown);
+}
+
+void SeekSlider::mousePressEvent(QMouseEvent* event) {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect thumb =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || event->buttons() != Qt::LeftButton ||
+        maximum() == minimum() || !thumb.contains(at)) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    m_grip = at.x() - thumb.x();
+    setSliderDown(true);
+    update();
+}
+
+void SeekSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_grip) {
+        QSlider::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    setSliderPosition(valueAtThumbLeft(qRound(event->position().x()) - *m_grip));
+}
+
+void SeekSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_grip || event->button() != Qt::LeftButton) {
+        QSlider::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    m_grip.reset();
+    // Lets the thumb go: with tracking off, a thumb that moved reports its
+    // new value now.
+    setSliderDown(false);
+    update();
 }
 
 CircleMark::CircleMark(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour) {

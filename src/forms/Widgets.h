@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <QColor>
 #include <QListView>
 #include <QPushButton>
+#include <QSlider>
 #include <QWidget>
 
 namespace velumo {
@@ -93,6 +95,31 @@ private:
 
     float m_rotation = 0.0f;
     bool m_hovered = false;
+};
+
+// The seek slider. A press on the thumb takes hold of it where it was
+// pressed, without moving it, and a drag then moves it with the pointer;
+// a press elsewhere is left to the slider's style (a left press on the
+// groove makes the thumb jump there). While the thumb is held,
+// isSliderDown() is true and sliderPressed()/sliderReleased() bracket the
+// hold; with tracking off the release reports the one change.
+class SeekSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit SeekSlider(QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Slider value under the thumb's left edge at horizontal pixel `x`.
+    int valueAtThumbLeft(int x) const;
+
+    // Pixels from the thumb's left edge to where it was pressed; set only
+    // while a press on the thumb holds it.
+    std::optional<int> m_grip;
 };
 
 // A small filled circle (the dial's end marks). Pointer events pass

@@ -19,6 +19,9 @@ struct PlayerState {
     // The seek slider's guard: 1 only while the transport timer moves the
     // slider; the slider's change handler seeks only while it is 0.
     std::int32_t sliderGuard = 0;
+    // The user holds the seek slider's thumb: the transport and the play
+    // step leave the slider alone until it is let go.
+    bool sliderHeld = false;
 
     QString fileDir;     // folder of the playing file, ending with "/"
     QString fileStem;    // file name without folder and extension

@@ -154,6 +154,8 @@ void SeekControl::stepChanged(double boxValue) {
 }
 
 void SeekControl::stepTick() {
+    if (m_d.state.sliderHeld)
+        return;
     m_d.slider.setValue(m_d.slider.value() + m_d.state.stepSeconds);
 }
 

@@ -99,7 +99,8 @@ public:
     // The step box changed (also after a file load): sets the play step and
     // switches the play-step timer.
     void stepChanged(double boxValue);
-    // The play-step timer's tick: the slider jumps the play step ahead.
+    // The play-step timer's tick: the slider jumps the play step ahead,
+    // unless the user holds its thumb.
     void stepTick();
 
 private:

@@ -45,9 +45,13 @@ void Transport::follow() {
     IMediaPlayer& player = m_d.mainPlayer;
     PlayerState& s = m_d.state;
     try {
-        s.sliderGuard = 1;
-        emit sliderFollowed(toSeconds(player.currentTime()));
-        s.sliderGuard = 0;
+        // A thumb held by the user stays where the pointer has it; the
+        // release then reports the one change that seeks.
+        if (!s.sliderHeld) {
+            s.sliderGuard = 1;
+            emit sliderFollowed(toSeconds(player.currentTime()));
+            s.sliderGuard = 0;
+        }
         emit barFollowed(toSeconds(player.currentTime()));
         const MediaTime now = player.currentTime();
         const QString text = m_d.timeText.write(now);

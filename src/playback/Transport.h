@@ -23,7 +23,8 @@ namespace velumo {
 // The windows learn what to show through the signals, all emitted
 // synchronously from tick() on the GUI thread. sliderFollowed() is emitted
 // with PlayerState::sliderGuard raised, so that the slider's change handler
-// does not turn the move into a seek: connect it directly.
+// does not turn the move into a seek: connect it directly. It is not
+// emitted while PlayerState::sliderHeld is set.
 class Transport : public QObject {
     Q_OBJECT
 public:

@@ -73,6 +73,9 @@ void VolumeControl::release() {
 }
 
 void VolumeControl::wheel(int delta, Qt::KeyboardModifiers modifiers) {
+    // Touchpads send turns without a delta at the start and end of a scroll.
+    if (delta == 0)
+        return;
     float step = kStepPlain;
     if (modifiers.testFlag(Qt::ShiftModifier))
         step = kStepShift;

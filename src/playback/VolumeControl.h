@@ -59,7 +59,8 @@ public:
     // Any button: ends the drag.
     void release();
     // A turn away from the user (positive delta) lowers the volume by the
-    // modifiers' step; only the sign of `delta` counts.
+    // modifiers' step; only the sign of `delta` counts. A turn without a
+    // delta does nothing.
     void wheel(int delta, Qt::KeyboardModifiers modifiers);
 
     bool dragging() const { return m_dragging; }

@@ -5,10 +5,18 @@
 #include "MpvBackend.h"
 #include "PlayerProcess.h"
 #include "TestUtil.h"
+#include "Theme.h"
 #include "ViewWindow.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTime>
 #include <QWindow>
@@ -30,6 +38,116 @@ int shownSeconds(const QLineEdit* box) {
     return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
 }
 
+// Runs xdotool with `args`; true when it succeeded.
+bool xdotool(const QStringList& args) {
+    QProcess p;
+    p.start("xdotool", args);
+    return p.waitForFinished(10000) && p.exitCode() == 0;
+}
+
+// The client area of a window on the screen, as the X server has it
+// (xdotool's position is off by the frame under openbox).
+QRect clientArea(const QString& window) {
+    QProcess p;
+    p.start("xwininfo", {"-id", window});
+    if (!p.waitForFinished(10000))
+        return {};
+    QRect r;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section(':', 0, 0).trimmed();
+        const int value = line.section(':', 1).trimmed().toInt();
+        if (key == "Absolute upper-left X")
+            r.moveLeft(value);
+        else if (key == "Absolute upper-left Y")
+            r.moveTop(value);
+        else if (key == "Width")
+            r.setWidth(value);
+        else if (key == "Height")
+            r.setHeight(value);
+    }
+    return r;
+}
+
+// Where the main window's seek slider and position bar lie in its client
+// area: the control strip is the bottom 50 rows; its seek panel starts 237
+// from the left and is 372 wide, the slider 27 high at its top, the bar 22
+// high at its bottom.
+QRect sliderArea(const QRect& client) {
+    return {client.x() + 237, client.bottom() - 49, 372, 27};
+}
+QRect barArea(const QRect& client) {
+    return {client.x() + 237, client.bottom() - 21, 372, 22};
+}
+
+// The thumb of a seek slider `size` big whose range is 0..`maximumMs` at
+// `valueMs`, in the slider's coordinates, drawn in the program's style.
+QRect thumbAt(QSize size, int maximumMs, int valueMs) {
+    QSlider slider(Qt::Horizontal);
+    slider.setFixedSize(size);
+    slider.setRange(0, maximumMs);
+    slider.setValue(valueMs);
+    QStyleOptionSlider opt;
+    opt.initFrom(&slider);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = 0;
+    opt.maximum = maximumMs;
+    opt.sliderPosition = valueMs;
+    opt.sliderValue = valueMs;
+    opt.subControls = QStyle::SC_All;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle,
+                                          &slider);
+}
+
+QImage screenArea(const QRect& r) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage();
+}
+
+// ffmpeg makes a 120 s clip, red for its first 50 s, green up to 70 s and
+// blue to the end, with a key frame every second.
+bool makeThirdsClip(const QString& path) {
+    QProcess p;
+    p.start("ffmpeg", {"-v",
+                       "error",
+                       "-y",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "color=c=red:s=320x240:r=25:d=50",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "color=c=green:s=320x240:r=25:d=20",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "color=c=blue:s=320x240:r=25:d=50",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "sine=frequency=440:duration=120",
+                       "-filter_complex",
+                       "[0:v][1:v][2:v]concat=n=3:v=1:a=0[v]",
+                       "-map",
+                       "[v]",
+                       "-map",
+                       "3:a",
+                       "-c:v",
+                       "libx264",
+                       "-preset",
+                       "ultrafast",
+                       "-g",
+                       "25",
+                       "-pix_fmt",
+                       "yuv420p",
+                       "-c:a",
+                       "aac",
+                       "-shortest",
+                       path});
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
 QString windowName(const QString& window) {
     QProcess p;
     p.start("xdotool", {"getwindowname", window});
@@ -48,6 +166,8 @@ private slots:
     void init();
     void endOfFileAdvancesSkipsAndWraps();
     void rightKeyStepsTheShownTime();
+    void heldSliderDragPlaysFromWhereItIsLetGo();
+    void idleBarStandsStill();
 
 private:
     QString clip(const char* name) const { return m_media.filePath(name); }
@@ -60,6 +180,9 @@ void TransportE2E::initTestCase() {
     QVERIFY(makeColourClip(clip("red.mp4"), "red", 2));
     QVERIFY(makeColourClip(clip("blue.mp4"), "blue", 2));
     QVERIFY(makeColourClip(clip("long.mp4"), "green", 40));
+    QVERIFY(makeThirdsClip(clip("thirds.mp4")));
+    // The thumb is measured in the style the program draws it in.
+    applyDarkTheme(*qApp);
 }
 
 void TransportE2E::init() {
@@ -129,6 +252,71 @@ void TransportE2E::rightKeyStepsTheShownTime() {
     // target may lie a few units short of the exact sum.
     QVERIFY(form.mainPlayer().currentTime() >= position + 10 * kUnitsPerSecond - 10'000);
     QCOMPARE(form.windowTitle(), MainWindow::kTitle);
+}
+
+void TransportE2E::heldSliderDragPlaysFromWhereItIsLetGo() {
+    // The real program plays a 120 s clip. The thumb is pressed, dragged to
+    // the middle and held there for a second while the file plays on, then
+    // let go: playback goes on from the middle (green), not from where it
+    // was (red).
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    box.start({clip("thirds.mp4")});
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+    const QString window = PlayerSandbox::playerWindows().first();
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
+    QElapsedTimer playing;
+    playing.start();
+    QTest::qWait(1500);
+    const QRect client = clientArea(window);
+    QVERIFY(client.isValid());
+    const QRect slider = sliderArea(client);
+    // The thumb where the playing position has it now (it moves about 3
+    // pixels a second); pressed at its centre.
+    const int nowMs = static_cast<int>(playing.elapsed());
+    const QRect thumb = thumbAt(slider.size(), 120000, nowMs).translated(slider.topLeft());
+    const QRect middle = thumbAt(slider.size(), 120000, 60000).translated(slider.topLeft());
+    const QPoint grip = thumb.center();
+    QVERIFY(xdotool({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y()),
+                     "mousedown", "1"}));
+    // Dragged in a few steps, as a hand does.
+    for (int i = 1; i <= 4; ++i) {
+        const int x = grip.x() + (middle.center().x() - grip.x()) * i / 4;
+        QVERIFY(xdotool({"mousemove", "--sync", QString::number(x), QString::number(grip.y())}));
+        QTest::qWait(50);
+    }
+    QTest::qWait(1000);
+    QVERIFY(xdotool({"mouseup", "1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(isGreen(PlayerSandbox::videoCentre(window)), 5000);
+    // And it goes on from there.
+    QTest::qWait(1000);
+    QVERIFY(isGreen(PlayerSandbox::videoCentre(window)));
+    xdotool({"mousemove", QString::number(client.x() + 10), QString::number(client.y() + 10)});
+    PlayerSandbox::closeWindow(window);
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
+}
+
+void TransportE2E::idleBarStandsStill() {
+    // The real program without a file: the position bar is an empty bar,
+    // drawn once, not an animated busy one.
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    box.start();
+    QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs);
+    const QString window = PlayerSandbox::playerWindows().first();
+    // Away from the bar, so that no hover changes it.
+    xdotool({"mousemove", "0", "0"});
+    QTest::qWait(1500);
+    const QRect bar = barArea(clientArea(window));
+    const QImage first = screenArea(bar);
+    QVERIFY(!first.isNull());
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(200);
+        QVERIFY2(screenArea(bar) == first,
+                 qPrintable(QString("changed after %1 ms").arg(200 * (i + 1))));
+    }
+    PlayerSandbox::closeWindow(window);
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
 }
 
 QTEST_MAIN(TransportE2E)

@@ -14,11 +14,13 @@
 #include "Widgets.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -80,6 +82,52 @@ public:
     std::unique_ptr<ChapterPanel> form5;
 };
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    void watch(QWidget* w) {
+        w->installEventFilter(this);
+        m_counts[w] = 0;
+    }
+    void reset() {
+        for (auto it = m_counts.begin(); it != m_counts.end(); ++it)
+            it.value() = 0;
+    }
+    // Names of the widgets painted since the last reset.
+    QStringList painted() const {
+        QStringList names;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+            if (it.value() > 0)
+                names.append(QString("%1 (%2)").arg(it.key()->objectName()).arg(it.value()));
+        }
+        return names;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++m_counts[static_cast<QWidget*>(watched)];
+        return false;
+    }
+
+private:
+    QHash<QWidget*, int> m_counts;
+};
+
+// The slider's thumb, in the slider's coordinates.
+QRect thumbRect(QSlider* slider) {
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    opt.subControls = QStyle::SC_All;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle,
+                                           slider);
+}
+
 const char* const kGlowControls[] = {"btnFileOpen", "btnStopPlay", "btnSnap", "ctbrStep", "btnChap",
                                      "btnView",     "btnNowi",     "btnUp",   "btnDown"};
 
@@ -94,6 +142,9 @@ private slots:
     void initTestCase();
     void darkLookOnEveryWindow();
     void sliderClickSeeksOnRelease();
+    void heldThumbStaysWhilePlayingAndSeeksOnRelease();
+    void idleBarIsEmptyAndStill();
+    void ticksThatFindNothingNewPaintNothing();
     void placesAndSizes();
     void stripKeepsItsPanelsWhileWidening();
     void previewKeepsItsProportion();
@@ -145,6 +196,107 @@ void MainLayoutTest::sliderClickSeeksOnRelease() {
     QVERIFY2(r.player().currentTime() > 420 * kSecond && r.player().currentTime() < 480 * kSecond,
              qPrintable(QString::number(r.player().currentTime())));
     QCOMPARE(MediaTime(slider->value()) * 10'000, r.player().currentTime());
+}
+
+void MainLayoutTest::heldThumbStaysWhilePlayingAndSeeksOnRelease() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    r.player().advance(5 * kSecond);
+    r.tick();
+    QSlider* slider = r.slider();
+    QCOMPARE(slider->value(), 5000);
+    // A press near the thumb's left edge takes hold of it without moving it.
+    const QRect thumb = thumbRect(slider);
+    QVERIFY(thumb.width() >= 6);
+    const QPoint grip(thumb.left() + 2, thumb.center().y());
+    const int seeks = r.player().seekCount;
+    QTest::mousePress(slider, Qt::LeftButton, {}, grip);
+    QVERIFY(slider->isSliderDown());
+    QCOMPARE(slider->sliderPosition(), 5000);
+    QCOMPARE(thumbRect(slider), thumb);
+    // Dragged to the middle and held there while the file plays on.
+    const int middle = slider->width() / 2;
+    QTest::mouseMove(slider, QPoint(middle - thumb.width() / 2 + 2, grip.y()));
+    const int held = slider->sliderPosition();
+    QVERIFY2(std::abs(held - 60000) <= 1000, qPrintable(QString::number(held)));
+    for (int i = 0; i < 10; ++i) {
+        r.player().advance(kSecond / 10);
+        r.tick();
+    }
+    QCOMPARE(slider->sliderPosition(), held);
+    QVERIFY(slider->isSliderDown());
+    // The bar and the time box follow playback meanwhile; nothing seeks.
+    QCOMPARE(r.child<QProgressBar>("ProgressBar1")->value(), 6000);
+    QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("00:00:06"));
+    QCOMPARE(r.player().seekCount, seeks);
+    // The release seeks once, to where the thumb was let go.
+    QSignalSpy changes(slider, &QSlider::valueChanged);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(middle, grip.y()));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(slider->value(), held);
+    QCOMPARE(r.player().seekCount, seeks + 1);
+    QCOMPARE(r.player().currentTime(), MediaTime(held) * 10'000);
+    // From then on the slider follows again.
+    r.player().advance(kSecond);
+    r.tick();
+    QCOMPARE(slider->value(), held + 1000);
+}
+
+void MainLayoutTest::idleBarIsEmptyAndStill() {
+    // No file: an empty bar, not an animated busy one.
+    Rig r;
+    QVERIFY(r.show());
+    auto* bar = r.child<QProgressBar>("ProgressBar1");
+    QTest::qWait(200);
+    PaintCounter paints;
+    paints.watch(bar);
+    QTest::qWait(500);
+    QVERIFY2(paints.painted().isEmpty(), qPrintable(paints.painted().join(", ")));
+    QVERIFY(bar->maximum() > bar->minimum());
+    QCOMPARE(bar->value(), bar->minimum());
+    // A file without length gets the same empty bar.
+    r.form->commands().addAndPlay(r.media("still.mp4", 0));
+    QVERIFY(bar->maximum() > bar->minimum());
+}
+
+void MainLayoutTest::ticksThatFindNothingNewPaintNothing() {
+    // Without a file, and paused on one, a tick writes the values the
+    // controls already show: nothing repaints.
+    Rig r;
+    QVERIFY(r.show());
+    r.form->transportTimer().stop(); // the test ticks
+    PaintCounter paints;
+    for (const char* name :
+         {"TrackBar1", "ProgressBar1", "lblPrgFilmei", "edNow", "edNagasa", "Panel3", "pnlSeek"})
+        paints.watch(r.child(name));
+    const auto ticksPaint = [&] {
+        r.tick();
+        QTest::qWait(200);
+        paints.reset();
+        // Without a file the ticks alternate between following (which
+        // finds the end, 0 = 0) and an advance over the empty list: an even
+        // count leaves nothing pending.
+        for (int i = 0; i < 7; ++i) {
+            r.tick();
+            QTest::qWait(50);
+        }
+        QTest::qWait(200);
+        return paints.painted();
+    };
+    QStringList painted = ticksPaint();
+    QVERIFY2(painted.isEmpty(), qPrintable("no file: " + painted.join(", ")));
+    QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("00:00:00"));
+
+    r.form->commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
+    r.form->transportTimer().stop();
+    r.player().advance(7 * kSecond);
+    r.form->commands().togglePlay();
+    QCOMPARE(r.player().state(), MediaState::Stopped);
+    painted = ticksPaint();
+    QVERIFY2(painted.isEmpty(), qPrintable("paused: " + painted.join(", ")));
+    QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("00:00:07"));
 }
 
 void MainLayoutTest::placesAndSizes() {
@@ -425,6 +577,20 @@ void MainLayoutTest::barPressSeeks() {
         QTest::mousePress(bar, b, {}, QPoint(186, 10));
         QCOMPARE(r.player().currentTime(), 300 * kSecond);
         QTest::mouseRelease(bar, b, {}, QPoint(186, 10));
+    }
+    // Of two quick presses the second arrives as a double click: it seeks
+    // like the first.
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        r.player().setCurrentTime(0);
+        r.tick();
+        QTest::mousePress(bar, b, {}, QPoint(93, 10));
+        QTest::mouseRelease(bar, b, {}, QPoint(93, 10));
+        QCOMPARE(r.player().currentTime(), 150 * kSecond);
+        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(279, 10),
+                           bar->mapToGlobal(QPointF(279, 10)), b, b, Qt::NoModifier);
+        QApplication::sendEvent(bar, &second);
+        QCOMPARE(r.player().currentTime(), 450 * kSecond);
+        QTest::mouseRelease(bar, b, {}, QPoint(279, 10));
     }
 }
 

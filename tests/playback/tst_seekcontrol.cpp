@@ -72,6 +72,7 @@ private slots:
     void barClick();
     void playStep_data();
     void playStep();
+    void playStepLeavesAHeldThumbAlone();
 };
 
 void SeekControlTest::modifierSteps_data() {
@@ -306,6 +307,19 @@ void SeekControlTest::playStep() {
     r.control.stepTick();
     QCOMPARE(r.value, 100.0 + 2 * seconds);
     QCOMPARE(r.player.seekRequests.size(), seconds == 0 ? 0 : 2);
+}
+
+void SeekControlTest::playStepLeavesAHeldThumbAlone() {
+    Rig r;
+    r.control.stepChanged(30);
+    r.value = 100;
+    r.state.sliderHeld = true;
+    r.control.stepTick();
+    QCOMPARE(r.value, 100.0);
+    QVERIFY(r.player.seekRequests.isEmpty());
+    r.state.sliderHeld = false;
+    r.control.stepTick();
+    QCOMPARE(r.value, 130.0);
 }
 
 QTEST_GUILESS_MAIN(SeekControlTest)

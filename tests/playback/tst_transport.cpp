@@ -106,6 +106,7 @@ private slots:
     void transitions_data();
     void transitions();
     void followingUpdatesSliderBarAndTimeBox();
+    void heldSliderIsLeftAloneWhileTheRestFollows();
     void positionNextToTheEndIsNotTheEnd();
     void missingEntriesAreSkippedOnePerTick();
     void oneEntryRepeats();
@@ -276,6 +277,26 @@ void TransportTest::followingUpdatesSliderBarAndTimeBox() {
     QCOMPARE(r.titles, 1);
     QCOMPARE(r.fake.seekCount, seeks); // following never seeks
     QCOMPARE(r.phase(), QString("Following"));
+}
+
+void TransportTest::heldSliderIsLeftAloneWhileTheRestFollows() {
+    Rig r;
+    r.fill(1);
+    r.fake.addMedia(r.entry(0), 120 * kSecond);
+    r.click(0);
+    r.fake.advance(5 * kSecond);
+    r.tick();
+    QCOMPARE(r.slider, 5.0);
+    r.state.sliderHeld = true;
+    r.fake.advance(2 * kSecond);
+    r.tick(3);
+    QCOMPARE(r.slider, 5.0);
+    QCOMPARE(r.bar, 7.0);
+    QCOMPARE(r.timeBox, QString("00:00:07"));
+    QCOMPARE(r.titles, 4);
+    r.state.sliderHeld = false;
+    r.tick();
+    QCOMPARE(r.slider, 7.0);
 }
 
 void TransportTest::positionNextToTheEndIsNotTheEnd() {

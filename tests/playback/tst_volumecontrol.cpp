@@ -201,26 +201,33 @@ void TestVolumeControl::wheel_data() {
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<float>("after");
     QTest::addColumn<float>("mouseAfter"); // -1: unchanged
+    QTest::addColumn<bool>("turns");
     const int none = Qt::NoModifier;
-    QTest::newRow("toward the user") << 100.0f << -120 << none << 110.0f << -1.0f;
-    QTest::newRow("away from the user") << 100.0f << 120 << none << 90.0f << -1.0f;
-    QTest::newRow("size of the delta does not count") << 100.0f << -960 << none << 110.0f << -1.0f;
-    QTest::newRow("a small delta") << 100.0f << 1 << none << 90.0f << -1.0f;
-    QTest::newRow("no delta") << 100.0f << 0 << none << 100.0f << -1.0f;
-    QTest::newRow("Shift") << 100.0f << -120 << int(Qt::ShiftModifier) << 130.0f << -1.0f;
-    QTest::newRow("Ctrl") << 100.0f << -120 << int(Qt::ControlModifier) << 160.0f << -1.0f;
-    QTest::newRow("Alt") << 100.0f << -120 << int(Qt::AltModifier) << 105.0f << -1.0f;
+    QTest::newRow("toward the user") << 100.0f << -120 << none << 110.0f << -1.0f << true;
+    QTest::newRow("away from the user") << 100.0f << 120 << none << 90.0f << -1.0f << true;
+    QTest::newRow("size of the delta does not count")
+        << 100.0f << -960 << none << 110.0f << -1.0f << true;
+    QTest::newRow("a small delta") << 100.0f << 1 << none << 90.0f << -1.0f << true;
+    QTest::newRow("no delta") << 100.0f << 0 << none << 100.0f << -1.0f << false;
+    QTest::newRow("no delta at 0 keeps the volume") << 0.0f << 0 << none << 0.0f << -1.0f << false;
+    QTest::newRow("Shift") << 100.0f << -120 << int(Qt::ShiftModifier) << 130.0f << -1.0f << true;
+    QTest::newRow("Ctrl") << 100.0f << -120 << int(Qt::ControlModifier) << 160.0f << -1.0f << true;
+    QTest::newRow("Alt") << 100.0f << -120 << int(Qt::AltModifier) << 105.0f << -1.0f << true;
     QTest::newRow("Shift+Ctrl: Shift decides")
-        << 100.0f << -120 << int(Qt::ShiftModifier | Qt::ControlModifier) << 130.0f << -1.0f;
+        << 100.0f << -120 << int(Qt::ShiftModifier | Qt::ControlModifier) << 130.0f << -1.0f
+        << true;
     QTest::newRow("Ctrl+Alt: Ctrl decides")
-        << 100.0f << -120 << int(Qt::ControlModifier | Qt::AltModifier) << 160.0f << -1.0f;
+        << 100.0f << -120 << int(Qt::ControlModifier | Qt::AltModifier) << 160.0f << -1.0f << true;
     QTest::newRow("Shift+Alt: Shift decides")
-        << 100.0f << 120 << int(Qt::ShiftModifier | Qt::AltModifier) << 70.0f << -1.0f;
+        << 100.0f << 120 << int(Qt::ShiftModifier | Qt::AltModifier) << 70.0f << -1.0f << true;
     QTest::newRow("265 + Ctrl toward the user stops at 270")
-        << 265.0f << -120 << int(Qt::ControlModifier) << 270.0f << 45.0f;
-    QTest::newRow("3 away from the user stops at 0") << 3.0f << 120 << none << 0.0f << 135.0f;
-    QTest::newRow("260 + 10 reaches the end exactly") << 260.0f << -120 << none << 270.0f << 45.0f;
-    QTest::newRow("10 - 10 reaches the start exactly") << 10.0f << 120 << none << 0.0f << 135.0f;
+        << 265.0f << -120 << int(Qt::ControlModifier) << 270.0f << 45.0f << true;
+    QTest::newRow("3 away from the user stops at 0")
+        << 3.0f << 120 << none << 0.0f << 135.0f << true;
+    QTest::newRow("260 + 10 reaches the end exactly")
+        << 260.0f << -120 << none << 270.0f << 45.0f << true;
+    QTest::newRow("10 - 10 reaches the start exactly")
+        << 10.0f << 120 << none << 0.0f << 135.0f << true;
 }
 
 void TestVolumeControl::wheel() {
@@ -229,16 +236,23 @@ void TestVolumeControl::wheel() {
     QFETCH(int, modifiers);
     QFETCH(float, after);
     QFETCH(float, mouseAfter);
+    QFETCH(bool, turns);
     Rig rig;
     rig.control.press(Qt::LeftButton, at(300)); // mouse angle 300
     rig.control.release();
     rig.state.dialAngle = before;
     QSignalSpy turned(&rig.control, &VolumeControl::rotationChanged);
+    const float volumeBefore = rig.player.volume();
 
     rig.control.wheel(delta, Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(rig.state.dialAngle, after);
     QCOMPARE(rig.control.mouseAngle(), mouseAfter < 0 ? 300.0f : mouseAfter);
+    if (!turns) {
+        QCOMPARE(turned.count(), 0);
+        QCOMPARE(rig.player.volume(), volumeBefore);
+        return;
+    }
     QCOMPARE(turned.count(), 1);
     QCOMPARE(turned.at(0).at(0).toFloat(), after);
     QVERIFY(near(rig.player.volume(), std::nearbyint(after / 270.0f * 100.0f) / 100.0f));
