@@ -1,0 +1,89 @@
+#include "PlayerProcess.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace velumo::test;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+// As many lingering connections as the running player keeps at once.
+constexpr int kLingering = 64;
+
+QString waitForWindow() {
+    [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
+    return PlayerSandbox::playerWindows().value(0);
+}
+
+} // namespace
+
+// The real binary against a same-user process holding the channel, stored
+// window places off every screen, still images in the list and very long
+// paths in messages.
+class RobustnessE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void lingeringConnectionsDoNotBlockAStartWithAFile();
+
+private:
+    QString clip(const QString& name) const { return m_media.filePath(name); }
+    QTemporaryDir m_media;
+};
+
+void RobustnessE2E::initTestCase() {
+    QVERIFY(m_media.isValid());
+    QVERIFY(makeColourClip(clip("red.mp4"), "red", 4));
+    QVERIFY(makeColourClip(clip("blue.mp4"), "blue", 4));
+}
+
+void RobustnessE2E::init() {
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), 10000);
+}
+
+void RobustnessE2E::lingeringConnectionsDoNotBlockAStartWithAFile() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QProcess* first = box.start({clip("red.mp4")});
+    QVERIFY(!waitForWindow().isEmpty());
+
+    // Each connection sends one line and then stays open, doing nothing.
+    const QString channel = QDir(box.runtimeDir()).filePath("velumo-channel");
+    std::vector<std::unique_ptr<QLocalSocket>> lingering;
+    for (int i = 0; i < kLingering; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(channel);
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write("hello\n");
+        QVERIFY(socket->waitForBytesWritten(5000));
+        lingering.push_back(std::move(socket));
+    }
+    QTest::qWait(500);
+
+    // A start with a file takes over: the first player saves and ends, and
+    // the new one plays the file.
+    QProcess* later = box.start({clip("blue.mp4")});
+    QVERIFY(first->waitForFinished(kStartMs));
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(later->state(), QProcess::Running);
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(isBlue(PlayerSandbox::videoCentre(window)), kStartMs);
+    PlayerSandbox::closeWindow(window);
+    QVERIFY(later->waitForFinished(kStartMs));
+    QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later->exitCode(), 0);
+    QCOMPARE(readFile(box.folder() + "/listdata.txt"),
+             (clip("red.mp4") + "\r\n" + clip("blue.mp4") + "\r\n").toUtf8());
+}
+
+QTEST_MAIN(RobustnessE2E)
+#include "tst_e2e_robustness.moc"
