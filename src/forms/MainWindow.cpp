@@ -726,7 +726,8 @@ void MainWindow::showStartedFile(const StartedFile& file) {
     const int max = static_cast<int>(std::lround(file.durationSec * kSliderUnitsPerSecond));
     seekSlider->setRange(0, max);
     seekSlider->setValue(0);
-    seekBar->setRange(0, max);
+    // A range of 0..0 would make the bar animate as busy.
+    seekBar->setRange(0, std::max(max, 1));
     seekBar->setValue(0);
     m_seekControl->stepChanged(stepBox->value());
     volumeDial->setRotation(file.volume * 270.0f);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocalSocket>
 #include <QTest>
 
@@ -33,6 +34,7 @@ private slots:
     void initTestCase();
     void init();
     void lingeringConnectionsDoNotBlockAStartWithAFile();
+    void stillImageStaysShown();
 
 private:
     QString clip(const QString& name) const { return m_media.filePath(name); }
@@ -83,6 +85,30 @@ void RobustnessE2E::lingeringConnectionsDoNotBlockAStartWithAFile() {
     QCOMPARE(later->exitCode(), 0);
     QCOMPARE(readFile(box.folder() + "/listdata.txt"),
              (clip("red.mp4") + "\r\n" + clip("blue.mp4") + "\r\n").toUtf8());
+}
+
+void RobustnessE2E::stillImageStaysShown() {
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    const QString image = m_media.filePath("still.png");
+    QImage green(320, 240, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    QVERIFY(green.save(image));
+
+    QProcess* player = box.start({image});
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(isGreen(PlayerSandbox::videoCentre(window)), kStartMs);
+    // Shown for good: a reload would blank the picture between loads.
+    for (int i = 0; i < 30; ++i) {
+        QTest::qWait(100);
+        const QColor c = PlayerSandbox::videoCentre(window);
+        QVERIFY2(isGreen(c), qPrintable(QStringLiteral("%1 at sample %2").arg(c.name()).arg(i)));
+    }
+    PlayerSandbox::closeWindow(window);
+    QVERIFY(player->waitForFinished(kStartMs));
+    QCOMPARE(player->exitCode(), 0);
+    QCOMPARE(readFile(box.folder() + "/listdata.txt"), (image + "\r\n").toUtf8());
 }
 
 QTEST_MAIN(RobustnessE2E)
