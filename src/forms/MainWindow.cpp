@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -535,10 +536,16 @@ bool MainWindow::loadSession() {
     // Outer height less client height less 7, from the frame the window
     // manager adds.
     m_state.titleBarOffset = m_frame.top() + m_frame.bottom() - 7;
-    // Position as read; the size no larger than the screens can hold.
-    const QRect outer(QPoint(stored.left, stored.top),
-                      fitWindowSize(QSize(stored.width, stored.height),
-                                    screen() ? screen()->virtualSize() : QSize()));
+    // Kept as stored while its title bar can be grabbed on a screen, else
+    // moved onto the nearest one; sizes mended (placeWindow).
+    WindowRoom room;
+    for (const QScreen* s : QGuiApplication::screens())
+        room.screens.append(s->availableGeometry());
+    room.minimum = minimumSizeHint().expandedTo(minimumSize()).grownBy(m_frame);
+    room.fallback = QSize(StoredSettings().width, StoredSettings().height).expandedTo(room.minimum);
+    room.titleBarHeight = m_frame.top();
+    const QRect outer =
+        placeWindow(QPoint(stored.left, stored.top), QSize(stored.width, stored.height), room);
     setGeometry(QRect(outer.topLeft() + QPoint(m_frame.left(), m_frame.top()),
                       outer.size().shrunkBy(m_frame)));
 

@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QTest>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@ private slots:
     void init();
     void lingeringConnectionsDoNotBlockAStartWithAFile();
     void stillImageStaysShown();
+    void storedPlaceOffScreenComesBackVisible_data();
+    void storedPlaceOffScreenComesBackVisible();
 
 private:
     QString clip(const QString& name) const { return m_media.filePath(name); }
@@ -109,6 +112,49 @@ void RobustnessE2E::stillImageStaysShown() {
     QVERIFY(player->waitForFinished(kStartMs));
     QCOMPARE(player->exitCode(), 0);
     QCOMPARE(readFile(box.folder() + "/listdata.txt"), (image + "\r\n").toUtf8());
+}
+
+void RobustnessE2E::storedPlaceOffScreenComesBackVisible_data() {
+    QTest::addColumn<QByteArray>("form");
+    QTest::newRow("far up-left, negative sizes")
+        << QByteArray("top=-50000\nleft=-50000\nheight=-5\nwidth=-5\n");
+    QTest::newRow("far down-right") << QByteArray("top=50000\nleft=50000\nheight=500\nwidth=900\n");
+    QTest::newRow("far down-left, negative sizes")
+        << QByteArray("top=50000\nleft=-50000\nheight=-1\nwidth=-1\n");
+}
+
+void RobustnessE2E::storedPlaceOffScreenComesBackVisible() {
+    QFETCH(QByteArray, form);
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(writeFile(box.folder() + "/velumo.ini", "[form]\n" + form));
+    QProcess* player = box.start();
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    const QRect screen(0, 0, 1920, 1080);
+    QMargins frame;
+    QTRY_VERIFY_WITH_TIMEOUT(!(frame = PlayerSandbox::frameExtents(window)).isNull(), kStartMs);
+    const QRect client = PlayerSandbox::windowGeometry(window);
+    const QRect outer = client.marginsAdded(frame);
+    QVERIFY2(screen.contains(outer) && client.width() >= 300 && client.height() >= 150,
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(outer.x())
+                            .arg(outer.y())
+                            .arg(outer.width())
+                            .arg(outer.height())));
+    PlayerSandbox::closeWindow(window);
+    QVERIFY(player->waitForFinished(kStartMs));
+    QCOMPARE(player->exitCode(), 0);
+
+    const QByteArray ini = readFile(box.folder() + "/velumo.ini");
+    const auto value = [&ini](const QByteArray& key) {
+        const qsizetype at = ini.indexOf("\n" + key + "=");
+        return at < 0 ? INT_MIN
+                      : ini.mid(at + key.size() + 2).split('\n').first().trimmed().toInt();
+    };
+    const QRect saved(value("left"), value("top"), value("width"), value("height"));
+    QVERIFY2(screen.contains(saved) && saved.width() >= 300 && saved.height() >= 150,
+             ini.constData());
 }
 
 QTEST_MAIN(RobustnessE2E)
