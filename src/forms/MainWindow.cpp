@@ -5,6 +5,7 @@
 #include "DropDownNumber.h"
 #include "GlowEffect.h"
 #include "IniFile.h"
+#include "MessageText.h"
 #include "PlayerFrameSource.h"
 #include "PointerWatch.h"
 #include "QtClipboard.h"
@@ -524,8 +525,9 @@ void MainWindow::startSession() {
 bool MainWindow::loadSession() {
     IniFile ini;
     if (!ini.load(m_services.files.iniPath))
-        m_services.dialogs.errorReport(QStringLiteral("%1 を読み込めません\n%2")
-                                           .arg(m_services.files.iniPath, ini.errorString()));
+        m_services.dialogs.errorReport(
+            QStringLiteral("%1 を読み込めません\n%2")
+                .arg(elideForMessage(m_services.files.iniPath), ini.errorString()));
     const StoredSettings stored = readSettings(ini, m_services.locale);
 
     // The saved bounds are the outer ones, frame included: the client area
@@ -567,8 +569,9 @@ bool MainWindow::loadSession() {
     case ListFile::Status::Missing:
         return true;
     case ListFile::Status::Failed:
-        m_services.dialogs.errorReport(QStringLiteral("%1 を読み込めません\n%2")
-                                           .arg(m_services.files.listPath, list.errorString));
+        m_services.dialogs.errorReport(
+            QStringLiteral("%1 を読み込めません\n%2")
+                .arg(elideForMessage(m_services.files.listPath), list.errorString));
         return false;
     }
     return true;
@@ -631,7 +634,7 @@ QStringList MainWindow::saveSession() {
     IniFile ini;
     if (!ini.load(iniPath)) {
         // Writing over a file that could not be read would lose its other lines.
-        failures.append(cannotWrite.arg(iniPath, ini.errorString()));
+        failures.append(cannotWrite.arg(elideForMessage(iniPath), ini.errorString()));
     } else {
         StoredSettings stored;
         const QRect bounds = outerBounds();
@@ -645,16 +648,16 @@ QStringList MainWindow::saveSession() {
         stored.stepSeconds = m_state.stepSeconds;
         writeSettings(ini, stored, m_services.locale);
         if (!ini.save())
-            failures.append(cannotWrite.arg(iniPath, ini.errorString()));
+            failures.append(cannotWrite.arg(elideForMessage(iniPath), ini.errorString()));
     }
     // Nor is a playlist file written over when it cannot be read.
     const QString& listPath = m_services.files.listPath;
     const ListFile::ReadResult old = ListFile::load(listPath);
     QString error;
     if (old.status == ListFile::Status::Failed)
-        failures.append(cannotWrite.arg(listPath, old.errorString));
+        failures.append(cannotWrite.arg(elideForMessage(listPath), old.errorString));
     else if (!ListFile::save(listPath, m_playlist.entries(), m_listEncoding, &error))
-        failures.append(cannotWrite.arg(listPath, error));
+        failures.append(cannotWrite.arg(elideForMessage(listPath), error));
     for (const QString& failure : std::as_const(failures))
         qWarning("%s", qPrintable(failure));
     return failures;
