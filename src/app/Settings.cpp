@@ -40,7 +40,34 @@ float readVolume(const QString& text, const QLocale& locale, float def) {
         return def;
     if (!std::isfinite(*value) || std::fabs(*value) > std::numeric_limits<float>::max())
         return def;
-    return static_cast<float>(*value);
+    return std::clamp(static_cast<float>(*value), 0.0f, 1.0f);
+}
+
+constexpr int kFarOut = 1 << 24;
+
+bool titleGrabbable(const QRect& window, const QList<QRect>& screens, int titleBarHeight) {
+    const QRect title(window.topLeft(), QSize(window.width(), std::max(titleBarHeight, 1)));
+    const int needWidth = std::min(kTitleGripWidth, window.width());
+    const int needHeight = std::max(1, title.height() / 2);
+    return std::any_of(screens.begin(), screens.end(), [&](const QRect& screen) {
+        const QRect on = title & screen;
+        return on.width() >= needWidth && on.height() >= needHeight;
+    });
+}
+
+// Distance between two rectangles (0 when they meet), squared.
+qint64 gapSquared(const QRect& a, const QRect& b) {
+    const qint64 dx =
+        std::max<qint64>({0, qint64(b.left()) - a.right(), qint64(a.left()) - b.right()});
+    const qint64 dy =
+        std::max<qint64>({0, qint64(b.top()) - a.bottom(), qint64(a.top()) - b.bottom()});
+    return dx * dx + dy * dy;
+}
+
+int fitInto(int start, int length, int areaStart, int areaLength) {
+    if (length >= areaLength)
+        return areaStart;
+    return std::clamp(start, areaStart, areaStart + areaLength - length);
 }
 
 } // namespace
@@ -69,11 +96,33 @@ StoredSettings readSettings(const IniFile& ini, const QLocale& locale) {
     return out;
 }
 
-QSize fitWindowSize(QSize stored, QSize room) {
-    if (room.isEmpty())
-        return stored;
-    return QSize(std::clamp(stored.width(), 1, room.width()),
-                 std::clamp(stored.height(), 1, room.height()));
+QRect placeWindow(QPoint storedTopLeft, QSize storedSize, const WindowRoom& room) {
+    int width =
+        storedSize.width() < room.minimum.width() ? room.fallback.width() : storedSize.width();
+    int height =
+        storedSize.height() < room.minimum.height() ? room.fallback.height() : storedSize.height();
+    QRect span;
+    for (const QRect& screen : room.screens)
+        span |= screen;
+    if (!span.isEmpty()) {
+        width = std::clamp(width, 1, span.width());
+        height = std::clamp(height, 1, span.height());
+    }
+    if (room.screens.isEmpty())
+        return QRect(storedTopLeft, QSize(width, height));
+    // A corner this far out is off every screen either way; the limit keeps
+    // the rectangle's far edges within int.
+    const QPoint corner(std::clamp(storedTopLeft.x(), -kFarOut, kFarOut),
+                        std::clamp(storedTopLeft.y(), -kFarOut, kFarOut));
+    const QRect sized(corner, QSize(width, height));
+    if (corner == storedTopLeft && titleGrabbable(sized, room.screens, room.titleBarHeight))
+        return sized;
+    const QRect nearest = *std::min_element(room.screens.begin(), room.screens.end(),
+                                            [&](const QRect& a, const QRect& b) {
+                                                return gapSquared(sized, a) < gapSquared(sized, b);
+                                            });
+    return QRect(fitInto(sized.left(), width, nearest.left(), nearest.width()),
+                 fitInto(sized.top(), height, nearest.top(), nearest.height()), width, height);
 }
 
 void writeSettings(IniFile& ini, const StoredSettings& settings, const QLocale& locale) {

@@ -5,6 +5,7 @@
 #include "DropDownNumber.h"
 #include "GlowEffect.h"
 #include "IniFile.h"
+#include "MessageText.h"
 #include "PlayerFrameSource.h"
 #include "PointerWatch.h"
 #include "QtClipboard.h"
@@ -21,6 +22,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -532,8 +534,9 @@ void MainWindow::startSession() {
 bool MainWindow::loadSession() {
     IniFile ini;
     if (!ini.load(m_services.files.iniPath))
-        m_services.dialogs.errorReport(QStringLiteral("%1 を読み込めません\n%2")
-                                           .arg(m_services.files.iniPath, ini.errorString()));
+        m_services.dialogs.errorReport(
+            QStringLiteral("%1 を読み込めません\n%2")
+                .arg(elideForMessage(m_services.files.iniPath), ini.errorString()));
     const StoredSettings stored = readSettings(ini, m_services.locale);
 
     // The saved bounds are the outer ones, frame included: the client area
@@ -544,10 +547,16 @@ bool MainWindow::loadSession() {
     // Outer height less client height less 7, from the frame the window
     // manager adds.
     m_state.titleBarOffset = m_frame.top() + m_frame.bottom() - 7;
-    // Position as read; the size no larger than the screens can hold.
-    const QRect outer(QPoint(stored.left, stored.top),
-                      fitWindowSize(QSize(stored.width, stored.height),
-                                    screen() ? screen()->virtualSize() : QSize()));
+    // Kept as stored while its title bar can be grabbed on a screen, else
+    // moved onto the nearest one; sizes mended (placeWindow).
+    WindowRoom room;
+    for (const QScreen* s : QGuiApplication::screens())
+        room.screens.append(s->availableGeometry());
+    room.minimum = minimumSizeHint().expandedTo(minimumSize()).grownBy(m_frame);
+    room.fallback = QSize(StoredSettings().width, StoredSettings().height).expandedTo(room.minimum);
+    room.titleBarHeight = m_frame.top();
+    const QRect outer =
+        placeWindow(QPoint(stored.left, stored.top), QSize(stored.width, stored.height), room);
     setGeometry(QRect(outer.topLeft() + QPoint(m_frame.left(), m_frame.top()),
                       outer.size().shrunkBy(m_frame)));
 
@@ -569,8 +578,9 @@ bool MainWindow::loadSession() {
     case ListFile::Status::Missing:
         return true;
     case ListFile::Status::Failed:
-        m_services.dialogs.errorReport(QStringLiteral("%1 を読み込めません\n%2")
-                                           .arg(m_services.files.listPath, list.errorString));
+        m_services.dialogs.errorReport(
+            QStringLiteral("%1 を読み込めません\n%2")
+                .arg(elideForMessage(m_services.files.listPath), list.errorString));
         return false;
     }
     return true;
@@ -633,7 +643,7 @@ QStringList MainWindow::saveSession() {
     IniFile ini;
     if (!ini.load(iniPath)) {
         // Writing over a file that could not be read would lose its other lines.
-        failures.append(cannotWrite.arg(iniPath, ini.errorString()));
+        failures.append(cannotWrite.arg(elideForMessage(iniPath), ini.errorString()));
     } else {
         StoredSettings stored;
         const QRect bounds = outerBounds();
@@ -647,16 +657,16 @@ QStringList MainWindow::saveSession() {
         stored.stepSeconds = m_state.stepSeconds;
         writeSettings(ini, stored, m_services.locale);
         if (!ini.save())
-            failures.append(cannotWrite.arg(iniPath, ini.errorString()));
+            failures.append(cannotWrite.arg(elideForMessage(iniPath), ini.errorString()));
     }
     // Nor is a playlist file written over when it cannot be read.
     const QString& listPath = m_services.files.listPath;
     const ListFile::ReadResult old = ListFile::load(listPath);
     QString error;
     if (old.status == ListFile::Status::Failed)
-        failures.append(cannotWrite.arg(listPath, old.errorString));
+        failures.append(cannotWrite.arg(elideForMessage(listPath), old.errorString));
     else if (!ListFile::save(listPath, m_playlist.entries(), m_listEncoding, &error))
-        failures.append(cannotWrite.arg(listPath, error));
+        failures.append(cannotWrite.arg(elideForMessage(listPath), error));
     for (const QString& failure : std::as_const(failures))
         qWarning("%s", qPrintable(failure));
     return failures;

@@ -64,7 +64,9 @@ public:
 
     virtual MediaState state() const = 0;
     // Length and position; both 0 without media. Once the file has played
-    // to its end, currentTime() equals duration() exactly.
+    // to its end, currentTime() equals duration() exactly. Media whose
+    // length is not known (a still image, a stream) has duration() 0 and
+    // no end: it never reports endOfFile().
     virtual MediaTime duration() const = 0;
     virtual MediaTime currentTime() const = 0;
 

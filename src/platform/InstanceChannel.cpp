@@ -182,8 +182,10 @@ void InstanceServer::acceptPending() {
         const char* refusal = nullptr;
         if (!uid || *uid != m_acceptedUid)
             refusal = "another user";
-        else if (m_peers.size() >= kMaxConnections)
+        else if (liveConnectionCount() >= kMaxConnections)
             refusal = "too many connections";
+        else if (m_peers.size() >= kMaxConnections)
+            dropOldestDone();
         if (refusal) {
             qCWarning(lcInstanceChannel)
                 << "refused a connection from uid"
@@ -194,7 +196,7 @@ void InstanceServer::acceptPending() {
         }
         socket->setReadBufferSize(kMaxLineLength + 1);
         Peer peer;
-        peer.since.start();
+        peer.quiet.start();
         m_peers.insert(socket, peer);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
@@ -237,6 +239,7 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
                 continue;
             }
             peer->spoke = true;
+            peer->quiet.restart();
             const QByteArray& line = peer->partialLine;
             if (line == kCloseLine) {
                 messages.append({Kind::Close, {}});
@@ -280,6 +283,10 @@ void InstanceServer::answer(quint64 request, HandOverAnswer answer) {
         if (it->request != request)
             continue;
         QLocalSocket* socket = it.key();
+        if (answer == HandOverAnswer::Added) {
+            it->settled = true;
+            it->quiet.restart();
+        }
         const QByteArray line = answerLine(answer);
         socket->write(line);
         socket->flush();
@@ -287,8 +294,11 @@ void InstanceServer::answer(quint64 request, HandOverAnswer answer) {
     }
 }
 
-void InstanceServer::drop(QLocalSocket* socket, const char* reason) {
-    qCWarning(lcInstanceChannel) << "dropped a connection:" << reason;
+void InstanceServer::drop(QLocalSocket* socket, const char* reason, bool misbehaved) {
+    if (misbehaved)
+        qCWarning(lcInstanceChannel) << "dropped a connection:" << reason;
+    else
+        qCInfo(lcInstanceChannel) << "closed a connection:" << reason;
     m_peers.remove(socket);
     socket->disconnect(this);
     socket->abort();
@@ -298,13 +308,39 @@ void InstanceServer::drop(QLocalSocket* socket, const char* reason) {
 void InstanceServer::dropIdle() {
     QList<QLocalSocket*> idle;
     for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it) {
-        if (!it->spoke && it->since.hasExpired(kIdleTimeoutMs))
+        if ((!it->spoke || it->done()) && it->quiet.hasExpired(kIdleTimeoutMs))
             idle.append(it.key());
     }
-    for (QLocalSocket* socket : idle)
-        drop(socket, "sent nothing in time");
+    for (QLocalSocket* socket : idle) {
+        if (m_peers.value(socket).spoke)
+            drop(socket, "its work is done", false);
+        else
+            drop(socket, "sent nothing in time");
+    }
     if (m_peers.isEmpty())
         m_idleSweep.stop();
+}
+
+int InstanceServer::liveConnectionCount() const {
+    int live = 0;
+    for (const Peer& peer : m_peers)
+        live += peer.done() ? 0 : 1;
+    return live;
+}
+
+bool InstanceServer::dropOldestDone() {
+    QLocalSocket* oldest = nullptr;
+    qint64 longest = -1;
+    for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it) {
+        if (it->done() && it->quiet.elapsed() > longest) {
+            longest = it->quiet.elapsed();
+            oldest = it.key();
+        }
+    }
+    if (!oldest)
+        return false;
+    drop(oldest, "its work is done; making room for a new one", false);
+    return true;
 }
 
 InstanceClient::InstanceClient(QString path, uid_t expectedUid)

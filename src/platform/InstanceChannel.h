@@ -27,10 +27,14 @@ bool isPrivateChannelFolder(const QString& socketPath, uid_t uid = ::getuid());
 // private runtime directory, bound only by the holder of the instance lock.
 // listen() never replaces a live listener; a file left by a listener that
 // has died is replaced. Accepts connections only from processes of
-// `acceptedUid` (SO_PEERCRED); others are closed unread. At most
-// kMaxConnections are open at once (newer ones are closed at once), and a
-// connection that has not sent a whole line within kIdleTimeoutMs is
-// closed.
+// `acceptedUid` (SO_PEERCRED); others are closed unread. A connection that
+// stays quiet for kIdleTimeoutMs with no work left is closed: one that has
+// not sent a whole line since it was accepted, and one whose last line has
+// been handled (a message, an ignored line, or a file offer answered
+// Added). A file offer waiting for its final answer, or answered TakeOver,
+// stays open. At most kMaxConnections connections with work left (not yet
+// spoken, or an offer in hand) are open at once; newer ones are closed at
+// once. A connection whose work is done makes room for a new one.
 //
 // Each connection carries lines: "close" emits closeRequested(), "raise"
 // emits raiseRequested(), "file <stamp> <percent-encoded UTF-8 path>" emits
@@ -61,20 +65,31 @@ public:
 
     const QString& path() const { return m_path; }
     int connectionCount() const { return static_cast<int>(m_peers.size()); }
+    // Connections with work left (see above).
+    int liveConnectionCount() const;
 
 private:
     struct Peer {
         QByteArray partialLine;
         int lines = 0;
-        QElapsedTimer since; // since accepted; idle until the first line
+        QElapsedTimer quiet; // since accepted, or since its last line
         bool spoke = false;
-        quint64 request = 0; // the file offer made on it, 0 if none
+        quint64 request = 0;  // the file offer made on it, 0 if none
+        bool settled = false; // its offer was answered Added
+
+        // Nothing is left to do on it: it may be closed once quiet.
+        bool done() const { return spoke && (request == 0 || settled); }
     };
 
     void acceptPending();
     void readFrom(QLocalSocket* socket);
-    void drop(QLocalSocket* socket, const char* reason);
+    // Closes and forgets the connection; logged as a warning when the peer
+    // broke the rules.
+    void drop(QLocalSocket* socket, const char* reason, bool misbehaved = true);
     void dropIdle();
+    // Closes the connection with no work left that has been quiet longest;
+    // false when every connection has work left.
+    bool dropOldestDone();
 
     QString m_path;
     uid_t m_acceptedUid;

@@ -21,6 +21,9 @@ constexpr MpvHandle::Option kOptions[] = {
     {mpvnames::kOptAo, mpvnames::kAudioOutputs},
     // "always": a playlist file's first entry is held at its end too.
     {mpvnames::kOptKeepOpen, mpvnames::kValueAlways},
+    // A still image has no length (duration 0) and stays shown until the
+    // next load, instead of ending after a second.
+    {mpvnames::kOptImageDisplayDuration, mpvnames::kValueInfinite},
     {mpvnames::kOptIdle, mpvnames::kValueYes},
     {mpvnames::kOptHwdec, mpvnames::kValueNo},
     {mpvnames::kOptGpuHwdecInterop, mpvnames::kValueNo},

@@ -13,6 +13,7 @@ namespace velumo::mpvnames {
 inline constexpr const char* kOptVo = "vo";
 inline constexpr const char* kOptAo = "ao";
 inline constexpr const char* kOptKeepOpen = "keep-open";
+inline constexpr const char* kOptImageDisplayDuration = "image-display-duration";
 inline constexpr const char* kOptIdle = "idle";
 inline constexpr const char* kOptHwdec = "hwdec";
 inline constexpr const char* kOptGpuHwdecInterop = "gpu-hwdec-interop";
@@ -78,6 +79,7 @@ inline constexpr const char* kValueYes = "yes";
 inline constexpr const char* kValueNo = "no";
 inline constexpr const char* kValueAuto = "auto";
 inline constexpr const char* kValueAlways = "always";
+inline constexpr const char* kValueInfinite = "inf";
 inline constexpr const char* kValueFullVolume = "100";
 
 // Level of the mpv log messages forwarded to the Qt log, and the prefix of

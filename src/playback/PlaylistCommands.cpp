@@ -1,5 +1,7 @@
 #include "PlaylistCommands.h"
 
+#include "MessageText.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
@@ -85,7 +87,7 @@ bool PlaylistCommands::loadAndPlay(const QString& path) {
 
 void PlaylistCommands::warnMissing(const QString& entry) {
     m_d.dialogs.message(MessageKind::Warning,
-                        entry + kLineBreak + QStringLiteral("がみつかりません"),
+                        elideForMessage(entry) + kLineBreak + QStringLiteral("がみつかりません"),
                         {MessageButton::Ok}, MessageButton::Ok);
 }
 
@@ -176,7 +178,7 @@ void PlaylistCommands::playEntry(int row, bool showName) {
     if (showName) {
         m_d.dialogs.message(MessageKind::Information,
                             QStringLiteral("クリックしたファイル名は以下のとおりです") +
-                                kLineBreak + entry,
+                                kLineBreak + elideForMessage(entry),
                             {MessageButton::Ok}, MessageButton::Ok);
     }
 }
@@ -201,10 +203,11 @@ void PlaylistCommands::removeEntry(int k) {
     const int p = s.playIndex;
     const QString entry = list.at(k);
     list.select(k);
-    const MessageButton answer = m_d.dialogs.message(
-        MessageKind::Confirmation,
-        entry + kLineBreak + QStringLiteral("をリストから外しますが、いいですか？"),
-        {MessageButton::Yes, MessageButton::No}, MessageButton::Yes);
+    const MessageButton answer =
+        m_d.dialogs.message(MessageKind::Confirmation,
+                            elideForMessage(entry) + kLineBreak +
+                                QStringLiteral("をリストから外しますが、いいですか？"),
+                            {MessageButton::Yes, MessageButton::No}, MessageButton::Yes);
     if (answer != MessageButton::Yes || k >= list.count() || list.at(k) != entry) {
         list.select(p);
         s.playIndex = list.selectedIndex() >= 0 ? list.selectedIndex() : p;
@@ -273,9 +276,9 @@ void PlaylistCommands::openFile() {
 
 void PlaylistCommands::showFileInfo() {
     const PlayerState& s = m_d.state;
-    const QString text = s.playingFile + kLineBreak + QString::number(s.videoWidth) +
-                         QLatin1Char('x') + QString::number(s.videoHeight) + QLatin1String("  ") +
-                         m_durationText;
+    const QString text = elideForMessage(s.playingFile) + kLineBreak +
+                         QString::number(s.videoWidth) + QLatin1Char('x') +
+                         QString::number(s.videoHeight) + QLatin1String("  ") + m_durationText;
     m_d.dialogs.message(MessageKind::Information, text, {MessageButton::No, MessageButton::Ok},
                         MessageButton::Ok);
 }

@@ -56,8 +56,11 @@ void Transport::follow() {
         const MediaTime now = player.currentTime();
         const QString text = m_d.timeText.write(now);
         emit currentTimeWritten(text, m_d.timeText.remainingHint(now));
+        // An empty player counts as ended (0 = 0); a loaded file without a
+        // known length (a still image, a stream) has no end.
         const MediaTime duration = player.duration();
-        if (duration == player.currentTime()) {
+        if (duration == player.currentTime() &&
+            (duration > 0 || player.state() == MediaState::Unavailable)) {
             player.clear();
             s.nextPending = true;
         }

@@ -42,7 +42,8 @@ public:
     // One tick: with an advance pending, tries exactly one entry (the one
     // after playIndex, the first after the last); otherwise follows the
     // player and, when its position equals its length exactly, clears it
-    // and sets the advance pending.
+    // and sets the advance pending. A player without media counts as at its
+    // end; a file without a known length (duration 0) never is.
     void tick();
 
 signals:

@@ -1,5 +1,6 @@
 #include "SnapshotFiles.h"
 
+#include "MessageText.h"
 #include "TimeText.h"
 
 #include <QFile>
@@ -46,7 +47,7 @@ SaveResult makePictureFolder(const QString& fileDir, PictureKind kind) {
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) {
         result.error = QStringLiteral("フォルダ %1 を作成できません: %2")
-                           .arg(folder, QString::fromLocal8Bit(ec.message()));
+                           .arg(elideForMessage(folder), QString::fromLocal8Bit(ec.message()));
         return result;
     }
     result.ok = true;
@@ -66,16 +67,17 @@ SaveResult savePicture(const QImage& image, const QString& fileDir, PictureKind 
     // write the final name in place.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = cannotWrite.arg(result.path, file.errorString());
+        result.error = cannotWrite.arg(elideForMessage(result.path), file.errorString());
         return result;
     }
     if (!image.save(&file, "JPG")) {
         file.cancelWriting();
-        result.error = cannotWrite.arg(result.path, QStringLiteral("JPEG encoding failed"));
+        result.error =
+            cannotWrite.arg(elideForMessage(result.path), QStringLiteral("JPEG encoding failed"));
         return result;
     }
     if (!file.commit()) {
-        result.error = cannotWrite.arg(result.path, file.errorString());
+        result.error = cannotWrite.arg(elideForMessage(result.path), file.errorString());
         return result;
     }
     result.ok = true;

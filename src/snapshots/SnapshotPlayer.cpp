@@ -1,5 +1,7 @@
 #include "SnapshotPlayer.h"
 
+#include "MessageText.h"
+
 namespace velumo {
 
 bool loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, IDialogs& dialogs) {
@@ -17,7 +19,7 @@ bool loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, I
         dialogs.message(MessageKind::Warning,
                         QStringLiteral("選択された項目を読み込めないため、スナップショットを作成で"
                                        "きません\n") +
-                            entry,
+                            elideForMessage(entry),
                         {MessageButton::Ok}, MessageButton::Ok);
         return false;
     }

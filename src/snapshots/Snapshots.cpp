@@ -1,5 +1,6 @@
 #include "Snapshots.h"
 
+#include "MessageText.h"
 #include "SnapshotPlayer.h"
 
 namespace velumo {
@@ -64,7 +65,8 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
                 ? QStringLiteral("保存した原寸大スナップショット画像のファイル名は以下のとおりです")
                 : QStringLiteral(
                       "保存した縮小版スナップショット画像のファイル名は以下のとおりです");
-        m_d.dialogs.message(MessageKind::Information, heading + QLatin1Char('\n') + saved.path,
+        m_d.dialogs.message(MessageKind::Information,
+                            heading + QLatin1Char('\n') + elideForMessage(saved.path),
                             {MessageButton::Ok}, MessageButton::Ok);
     }
     emit finished();

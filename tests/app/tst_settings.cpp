@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <climits>
+
 #include <cmath>
 
 using namespace velumo;
@@ -58,8 +60,8 @@ private slots:
     void read();
     void unreadableVolumeIsDefault_data();
     void unreadableVolumeIsDefault();
-    void windowSizeFitsTheScreens_data();
-    void windowSizeFitsTheScreens();
+    void windowPlacement_data();
+    void windowPlacement();
     void rewriteKeepsForeignLines();
     void roundTrip_data();
     void roundTrip();
@@ -121,13 +123,14 @@ void TestSettings::read_data() {
         << kPoint << partial;
 
     StoredSettings loud;
-    loud.volumeLevel = 3.5f;
-    QTest::newRow("volume without range check")
-        << QByteArray("[onryo]\nsingl=3,5\n") << kComma << loud;
-    StoredSettings negative;
-    negative.volumeLevel = -0.25f;
-    QTest::newRow("negative volume")
-        << QByteArray("[onryo]\nsingl=-2,5E-1\n") << kComma << negative;
+    loud.volumeLevel = 1.0f;
+    QTest::newRow("volume above 1 is 1") << QByteArray("[onryo]\nsingl=3,5\n") << kComma << loud;
+    QTest::newRow("volume 5 is 1") << QByteArray("[onryo]\nsingl=5\n") << kPoint << loud;
+    StoredSettings silent;
+    silent.volumeLevel = 0.0f;
+    QTest::newRow("negative volume is 0")
+        << QByteArray("[onryo]\nsingl=-2,5E-1\n") << kComma << silent;
+    QTest::newRow("volume -1 is 0") << QByteArray("[onryo]\nsingl=-1\n") << kPoint << silent;
 
     StoredSettings huge;
     huge.snapWidth = 1000;
@@ -171,22 +174,66 @@ void TestSettings::unreadableVolumeIsDefault_data() {
     QTest::newRow("-inf") << QByteArray("[onryo]\nsingl=-inf\n") << kPoint;
 }
 
-void TestSettings::windowSizeFitsTheScreens_data() {
-    QTest::addColumn<QSize>("stored");
-    QTest::addColumn<QSize>("room");
-    QTest::addColumn<QSize>("fitted");
-    QTest::newRow("fits") << QSize(900, 500) << QSize(1920, 1080) << QSize(900, 500);
-    QTest::newRow("too big") << QSize(32767, 32767) << QSize(1920, 1080) << QSize(1920, 1080);
-    QTest::newRow("too wide") << QSize(5000, 500) << QSize(3840, 1080) << QSize(3840, 500);
-    QTest::newRow("not positive") << QSize(0, -40) << QSize(1920, 1080) << QSize(1, 1);
-    QTest::newRow("no screen known") << QSize(32767, 20) << QSize() << QSize(32767, 20);
+void TestSettings::windowPlacement_data() {
+    QTest::addColumn<QPoint>("corner");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("placed");
+
+    const QRect hd(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024); // a second screen to the right
+    const QList<QRect> one{hd};
+    const QList<QRect> two{hd, right};
+    // Minimum 300 x 150, fallback 900 x 500, title bar 30 high.
+
+    QTest::newRow("on screen: kept exactly")
+        << QPoint(10, 10) << QSize(900, 500) << one << QRect(10, 10, 900, 500);
+    QTest::newRow("partly off, title grabbable: kept")
+        << QPoint(1500, 700) << QSize(900, 500) << one << QRect(1500, 700, 900, 500);
+    QTest::newRow("only the grip width on screen: kept")
+        << QPoint(-836, 0) << QSize(900, 500) << one << QRect(-836, 0, 900, 500);
+    QTest::newRow("one pixel less: moved in")
+        << QPoint(-837, 0) << QSize(900, 500) << one << QRect(0, 0, 900, 500);
+    QTest::newRow("half the title bar above: kept")
+        << QPoint(100, -15) << QSize(900, 500) << one << QRect(100, -15, 900, 500);
+    QTest::newRow("title bar above the screen: moved down")
+        << QPoint(100, -16) << QSize(900, 500) << one << QRect(100, 0, 900, 500);
+    QTest::newRow("far left and up")
+        << QPoint(-50000, -50000) << QSize(900, 500) << one << QRect(0, 0, 900, 500);
+    QTest::newRow("far right and down")
+        << QPoint(50000, 50000) << QSize(900, 500) << one << QRect(1020, 580, 900, 500);
+    QTest::newRow("int extremes") << QPoint(INT_MAX, INT_MIN) << QSize(900, 500) << one
+                                  << QRect(1020, 0, 900, 500);
+    QTest::newRow("on the second screen: kept")
+        << QPoint(2000, 300) << QSize(900, 500) << two << QRect(2000, 300, 900, 500);
+    QTest::newRow("second screen unplugged: onto the nearest")
+        << QPoint(2000, 300) << QSize(900, 500) << one << QRect(1020, 300, 900, 500);
+    QTest::newRow("below the second screen: onto it")
+        << QPoint(2500, 3000) << QSize(900, 500) << two << QRect(2300, 524, 900, 500);
+    QTest::newRow("negative sizes take the default")
+        << QPoint(10, 10) << QSize(-40, -900) << one << QRect(10, 10, 900, 500);
+    QTest::newRow("sides below the minimum take the default")
+        << QPoint(10, 10) << QSize(299, 149) << one << QRect(10, 10, 900, 500);
+    QTest::newRow("the minimum itself is kept")
+        << QPoint(10, 10) << QSize(300, 150) << one << QRect(10, 10, 300, 150);
+    QTest::newRow("only the width too small")
+        << QPoint(10, 10) << QSize(47, 207) << one << QRect(10, 10, 900, 207);
+    QTest::newRow("larger than the screens")
+        << QPoint(0, 0) << QSize(32767, 32767) << one << QRect(0, 0, 1920, 1080);
+    QTest::newRow("as wide as both screens")
+        << QPoint(0, 0) << QSize(5000, 500) << two << QRect(0, 0, 3200, 500);
+    QTest::newRow("no screen known: sizes only")
+        << QPoint(-50000, 50000) << QSize(-1, 32767) << QList<QRect>{}
+        << QRect(-50000, 50000, 900, 32767);
 }
 
-void TestSettings::windowSizeFitsTheScreens() {
-    QFETCH(QSize, stored);
-    QFETCH(QSize, room);
-    QFETCH(QSize, fitted);
-    QCOMPARE(fitWindowSize(stored, room), fitted);
+void TestSettings::windowPlacement() {
+    QFETCH(QPoint, corner);
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, placed);
+    const WindowRoom room{screens, QSize(300, 150), QSize(900, 500), 30};
+    QCOMPARE(placeWindow(corner, size, room), placed);
 }
 
 void TestSettings::unreadableVolumeIsDefault() {

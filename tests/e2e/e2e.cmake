@@ -15,3 +15,8 @@ velumo_test(tst_e2e_hardening
     SOURCES e2e/tst_e2e_hardening.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY SERIAL TIMEOUT 900)
 add_dependencies(tst_e2e_hardening velumo)
+velumo_test(tst_e2e_robustness
+    SOURCES e2e/tst_e2e_robustness.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    LIBS Qt6::Network
+    DISPLAY SERIAL TIMEOUT 600)
+add_dependencies(tst_e2e_robustness velumo)

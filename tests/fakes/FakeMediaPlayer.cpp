@@ -22,6 +22,11 @@ void FakeMediaPlayer::setState(MediaState state) {
 void FakeMediaPlayer::advance(MediaTime delta) {
     if (!m_loaded)
         return;
+    if (m_media.duration == 0) {
+        // Unknown length: the position moves, and there is no end.
+        m_position += delta;
+        return;
+    }
     const bool atEnd = m_position >= m_media.duration;
     m_position = std::min(m_position + delta, m_media.duration);
     if (!atEnd && m_position >= m_media.duration) {
@@ -114,7 +119,8 @@ SeekSerial FakeMediaPlayer::seek(MediaTime t) {
     if (!m_loaded)
         return 0;
     seekRequests.append(t);
-    m_position = std::clamp<MediaTime>(t, 0, m_media.duration);
+    m_position = m_media.duration > 0 ? std::clamp<MediaTime>(t, 0, m_media.duration)
+                                      : std::max<MediaTime>(t, 0);
     ++seekCount;
     const SeekSerial serial = ++m_seekSerial;
     const std::uint64_t load = m_loadSerial;

@@ -34,6 +34,7 @@ public:
 
     // Moves the position as playing would; at or past the end the position
     // is the duration exactly, the player stops and endOfFile() is emitted.
+    // Media of duration 0 (length unknown) has no end.
     void advance(MediaTime delta);
     void playToEnd();
 

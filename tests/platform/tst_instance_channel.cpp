@@ -129,6 +129,8 @@ private slots:
     void privateFolders();
     void otherUserCannotTakeTheName();
     void silentConnectionsAreClosedAndCapped();
+    void connectionsWithTheirWorkDoneDoNotBlockAnOffer_data();
+    void connectionsWithTheirWorkDoneDoNotBlockAnOffer();
     void fileOffersAndAnswers();
     void messagesArriveAsSignals_data();
     void messagesArriveAsSignals();
@@ -219,19 +221,64 @@ void TstInstanceChannel::silentConnectionsAreClosedAndCapped() {
     QVERIFY(extraGone.wait(kTimeoutMs));
     QCOMPARE(server.connectionCount(), InstanceServer::kMaxConnections);
 
-    // The silent ones are closed after the idle time; one that spoke stays.
+    // The silent ones are closed after the idle time, and so is one whose
+    // line has been handled.
     silent.front()->write("raise\n");
     QVERIFY(raiseSpy.wait(kTimeoutMs));
+    QCOMPARE(server.liveConnectionCount(), InstanceServer::kMaxConnections - 1);
     for (int i = 1; i < InstanceServer::kMaxConnections; ++i)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("sent nothing")));
-    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 1, InstanceServer::kIdleTimeoutMs * 3);
-    QCOMPARE(silent.front()->state(), QLocalSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, InstanceServer::kIdleTimeoutMs * 3);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.front()->state(), QLocalSocket::UnconnectedState, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(silent.back()->state(), QLocalSocket::UnconnectedState, kTimeoutMs);
 
     InstanceClient later(server.path());
     QVERIFY(later.connectToRunning());
     QVERIFY(later.send(InstanceMessage::Raise));
     QTRY_COMPARE_WITH_TIMEOUT(raiseSpy.count(), 2, kTimeoutMs);
+}
+
+void TstInstanceChannel::connectionsWithTheirWorkDoneDoNotBlockAnOffer_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("raise") << QByteArray("raise\n");
+    QTest::newRow("unknown line") << QByteArray("hello\n");
+    QTest::newRow("empty line") << QByteArray("\n");
+}
+
+void TstInstanceChannel::connectionsWithTheirWorkDoneDoNotBlockAnOffer() {
+    QFETCH(QByteArray, line);
+    InstanceServer server(uniqueName());
+    QVERIFY(server.listen());
+    QSignalSpy offers(&server, &InstanceServer::fileOffered);
+
+    // Each sends one line and stays open.
+    std::vector<std::unique_ptr<QLocalSocket>> lingering;
+    for (int i = 0; i < InstanceServer::kMaxConnections; ++i) {
+        lingering.push_back(rawConnection(server.path()));
+        QVERIFY(lingering.back());
+        lingering.back()->write(line);
+        QVERIFY(lingering.back()->waitForBytesWritten(kTimeoutMs));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), InstanceServer::kMaxConnections,
+                              kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.liveConnectionCount(), 0, kTimeoutMs);
+
+    // A real offer still gets through, and its answered connection later
+    // counts as done as well.
+    InstanceClient later(server.path());
+    QVERIFY(later.connectToRunning());
+    QVERIFY(later.offerFile(QStringLiteral("/media/a.mp4"), 1));
+    QVERIFY(offers.wait(kTimeoutMs));
+    QVERIFY(server.connectionCount() <= InstanceServer::kMaxConnections);
+    QCOMPARE(server.liveConnectionCount(), 1);
+    server.answer(offers.at(0).at(0).toULongLong(), velumo::HandOverAnswer::Added);
+    QCOMPARE(later.waitForAnswer(kTimeoutMs), InstanceClient::Reply::Added);
+    QCOMPARE(server.liveConnectionCount(), 0);
+
+    // None of them lingers past the idle time.
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, InstanceServer::kIdleTimeoutMs * 3);
+    for (const auto& socket : lingering)
+        QCOMPARE(socket->state(), QLocalSocket::UnconnectedState);
 }
 
 void TstInstanceChannel::fileOffersAndAnswers() {

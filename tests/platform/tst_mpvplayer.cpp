@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,7 @@ private slots:
     void profiles_data();
     void profiles();
     void playToEnd();
+    void stillImageStaysShown();
     void seekPastEnd();
     void clearDropsMedia();
 
@@ -547,6 +549,35 @@ void TestMpvPlayer::playToEnd() {
     QCOMPARE(player.state(), MediaState::Playing);
     QTRY_VERIFY_WITH_TIMEOUT(
         player.currentTime() > seconds(0.2) && player.currentTime() < player.duration(), 5000);
+}
+
+void TestMpvPlayer::stillImageStaysShown() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("still.png"));
+    QImage green(320, 240, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    QVERIFY(green.save(path));
+
+    MpvPlayer player(QStringLiteral("still"));
+    QSignalSpy ended(&player, &IMediaPlayer::endOfFile);
+    QVERIFY(player.load(path));
+    QCOMPARE(player.duration(), MediaTime(0));
+    QCOMPARE(player.currentTime(), MediaTime(0));
+    player.play();
+    QCOMPARE(player.state(), MediaState::Playing);
+    // Longer than mpv shows an image by default before it ends it.
+    QTest::qWait(2500);
+    settle(player);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(player.state(), MediaState::Playing);
+    QCOMPARE(player.fileName(), path);
+    QCOMPARE(player.videoSize(), QSizeF(320, 240));
+    const QImage frame = player.renderFrame(QSize(160, 120));
+    QVERIFY(!frame.isNull());
+    const QColor centre = frame.pixelColor(80, 60);
+    QVERIFY2(centre.green() > 150 && centre.red() < 60 && centre.blue() < 60,
+             qPrintable(centre.name()));
 }
 
 void TestMpvPlayer::seekPastEnd() {

@@ -170,6 +170,21 @@ void TransportTest::transitions_data() {
         r.fake.advance(4 * kSecond);
         r.tick();
     }) << "Following" << 0 << "e0.mp4";
+    // A still image, or a stream whose length is not known yet: duration 0.
+    const Step followingNoLength = [](Rig& r) {
+        r.fill(3);
+        r.fake.addMedia(r.entry(0), 0);
+        r.click(0);
+    };
+    QTest::newRow("Following: ticks on a file without a length, at 0")
+        << followingNoLength << "Following" << Step([](Rig& r) { r.tick(20); }) << "Following" << 0
+        << "e0.mp4";
+    QTest::newRow("Following: ticks on a file without a length, playing on")
+        << followingNoLength << "Following" << Step([](Rig& r) {
+               r.fake.advance(3 * kSecond);
+               r.tick(5);
+           })
+        << "Following" << 0 << "e0.mp4";
     QTest::newRow("Following: another start succeeds")
         << following << "Following" << Step([](Rig& r) { r.click(2); }) << "Following" << 2
         << "e2.mp4";
@@ -253,6 +268,9 @@ void TransportTest::transitions() {
     QCOMPARE(r.phase(), toPhase);
     QCOMPARE(r.state.playIndex, playIndex);
     QCOMPARE(r.fake.fileName().isEmpty() ? QString("-") : namePart(r.fake.fileName()), playing);
+    // No entry is loaded again behind the test's back.
+    if (toPhase == "Following" && fromPhase == "Following" && playIndex == 0)
+        QCOMPARE(r.fake.loads.count(playing == "-" ? QString() : r.entry(0)), 1);
     if (!QByteArray(QTest::currentDataTag()).contains("cleared") &&
         !QByteArray(QTest::currentDataTag()).contains("entry start fails"))
         QVERIFY(r.dialogs.messages.isEmpty());

@@ -1,0 +1,65 @@
+#include "MessageText.h"
+#include "QtDialogs.h"
+
+#include <QGuiApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+using namespace velumo;
+
+class MessageTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void elision_data();
+    void elision();
+    void megabytePathFitsOnScreen();
+};
+
+void MessageTextTest::elision_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("shown");
+    const QString e(QChar(0x2026));
+    QTest::newRow("short: as is") << "/m/a.mp4" << 20 << "/m/a.mp4";
+    QTest::newRow("exactly the limit") << "/m/abcd.mp4" << 11 << "/m/abcd.mp4";
+    QTest::newRow("one over: middle cut") << "/m/abcde.mp4" << 11 << "/m/ab" + e + "e.mp4";
+    QTest::newRow("end kept larger") << "/media/folder/file.mp4" << 12 << "/medi" + e + "le.mp4";
+    QTest::newRow("empty") << "" << 10 << "";
+    QTest::newRow("tiny limit") << "abcdef" << 1 << "a" + e + "f";
+    // U+1F3B5 is two UTF-16 units: never cut in half.
+    QTest::newRow("surrogate pair at the head's end")
+        << "ab\U0001F3B5cdefghij" << 6 << "ab" + e + "hij";
+    QTest::newRow("surrogate pair at the tail's start")
+        << "abcdefg\U0001F3B5ij" << 6 << "ab" + e + "ij";
+}
+
+void MessageTextTest::elision() {
+    QFETCH(QString, name);
+    QFETCH(int, maxChars);
+    QFETCH(QString, shown);
+    QCOMPARE(elideForMessage(name, maxChars), shown);
+    QVERIFY(elideForMessage(name, maxChars).size() <= std::max(maxChars, 3));
+}
+
+// A missing entry's message, as the playlist shows it, for a 1 MB path.
+void MessageTextTest::megabytePathFitsOnScreen() {
+    const QString path = "/media/" + QString(1 << 20, QLatin1Char('x')) + "/clip.mp4";
+    const QString text = elideForMessage(path) + QStringLiteral("\nがみつかりません");
+    QVERIFY(text.size() < kMaxNameInMessage + 20);
+    QVERIFY(text.contains("/media/") && text.contains("/clip.mp4"));
+    const auto box = QtDialogs::makeMessageBox(MessageKind::Warning, text, {MessageButton::Ok},
+                                               MessageButton::Ok, nullptr);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(box->width() <= screen.width() && box->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(box->width()).arg(box->height())));
+    const QAbstractButton* ok = box->button(QMessageBox::Ok);
+    QVERIFY(ok);
+    QVERIFY(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+}
+
+QTEST_MAIN(MessageTextTest)
+#include "tst_messagetext.moc"
