@@ -94,6 +94,10 @@ void TestMpvLoadResolver::outcome_data() {
     QTest::newRow("playlist, all before the reply")
         << "start 1; end 1 redirect; start 2; load 2; reply 1"
         << "loaded 2";
+    // The entry awaited is the first one after the list, not the latest.
+    QTest::newRow("playlist, all before the reply, first entry stopped")
+        << "start 1; end 1 redirect; start 2; load 2; end 2 other; start 3; load 3; reply 1"
+        << "failed: end of 2";
     QTest::newRow("playlist, entries not started yet") << "reply 1; start 1; end 1 redirect"
                                                        << "waiting";
     QTest::newRow("playlist, failing entries are passed over")
