@@ -8,7 +8,6 @@
 // mpv drops the frames queued before a seek, so nothing older is drawn
 // after it.
 
-#include "IClock.h"
 #include "IMediaView.h"
 #include "MpvBackend.h"
 #include "PlayerState.h"
@@ -76,10 +75,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PlayerState state;
-    SystemClock clock;
     auto mainPlayer = backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
-    TimeText timeText(state, *mainPlayer, clock);
+    TimeText timeText(*mainPlayer);
     QTimer timer;
     SeekPreview preview({window.subPlayer(), timeText, timer, [&] { return window.isVisible(); }});
     preview.enter(file);

@@ -91,8 +91,7 @@ int main(int argc, char** argv) {
     Playlist playlist;
     playlist.setEntries({file});
     playlist.select(0);
-    SystemClock clock;
-    TimeText timeText(state, *mainPlayer, clock);
+    TimeText timeText(*mainPlayer);
     PlayerFrameSource frames;
     QuietDialogs dialogs;
     NoBusy busy;

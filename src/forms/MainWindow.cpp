@@ -129,7 +129,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
 
     buildLayout();
 
-    m_timeText = std::make_unique<TimeText>(m_state, *m_mainPlayer, services.clock);
+    m_timeText = std::make_unique<TimeText>(*m_mainPlayer);
     m_commands = std::make_unique<PlaylistCommands>(
         PlaylistCommands::Deps{m_playlist, m_state, *m_mainPlayer, services.dialogs, *m_timeText,
                                m_transportTimer, m_seekPreviewTimer});
@@ -225,6 +225,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
             *frames,
             services.dialogs,
             *m_timeText,
+            services.clock,
             *keys,
             *clipboard,
             services.locale,

@@ -17,8 +17,8 @@ SnapshotControls::SnapshotControls(const Deps& deps, QObject* parent)
     m_run = std::make_unique<ContinuousRun>(
         ContinuousRun::Deps{m_d.state, m_d.playlist, m_d.mainPlayer, m_d.snapshotPlayer, m_d.frames,
                             m_d.dialogs, m_d.keys, m_d.clipboard, m_busy});
-    m_chapter = std::make_unique<ChapterCommands>(
-        ChapterCommands::Deps{m_d.state, m_d.mainPlayer, m_d.dialogs, m_d.timeText, m_d.locale});
+    m_chapter = std::make_unique<ChapterCommands>(ChapterCommands::Deps{
+        m_d.state, m_d.mainPlayer, m_d.dialogs, m_d.timeText, m_d.clock, m_d.locale});
 
     connect(m_snapshots.get(), &Snapshots::currentTimeWritten, this, &SnapshotControls::showTime);
     connect(m_chapter.get(), &ChapterCommands::currentTimeWritten, this,

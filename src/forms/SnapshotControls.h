@@ -38,6 +38,7 @@ public:
         IFrameSource& frames;
         IDialogs& dialogs;
         TimeText& timeText;
+        const IClock& clock;
         IKeyState& keys;
         IClipboard& clipboard;
         QLocale locale;

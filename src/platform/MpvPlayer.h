@@ -1,7 +1,9 @@
 #pragma once
 
 #include "IMediaPlayer.h"
+#include "MpvLoadResolver.h"
 #include "MpvRenderer.h"
+#include "MpvSeekTracker.h"
 
 #include <QSizeF>
 #include <QString>
@@ -35,7 +37,8 @@ struct MpvPlayerConfig {
 // thread. mpv reports through events: its wakeup callback only posts a
 // queued call to this object, which drains the events and updates a cache of
 // observed properties; every read of the IMediaPlayer interface comes from
-// that cache and never waits for mpv.
+// that cache and never waits for mpv. The player dispatches the events: a
+// load's to its MpvLoadResolver, the seeks' to the MpvSeekTracker.
 //
 // The player owns its core and the core's renderer (MpvRenderer), made
 // together: with the player for the Main profile, at the first load for the
@@ -103,7 +106,14 @@ public:
     bool audioTrackAllowed() const;
 
 private:
-    struct PendingLoad;
+    // Signals a handled event asks for; emitted once the event is fully
+    // handled.
+    enum PendingSignal : unsigned {
+        kSignalFileLoaded = 1u << 0,
+        kSignalEndOfFile = 1u << 1,
+        kSignalSizeChanged = 1u << 2,
+        kSignalSeekFinished = 1u << 3,
+    };
 
     mpv_handle* handle() const;
     // Makes core and renderer unless made or failed before; false without a
@@ -120,22 +130,24 @@ private:
     void handlePropertyChange(const mpv_event& event);
     void handleReply(const mpv_event& event);
     void handleEndFile(const mpv_event& event);
+    void handlePlaybackRestart();
+    void logMessage(const mpv_event& event);
+    // Emits the signals the handled event asked for.
+    void emitPending();
     void takePauseState(bool paused);
-    void resolvePendingLoad();
-    void commitLoad(std::int64_t entryId);
+    // Feeds the pending load an event; commits the load once it resolves
+    // to an entry that loaded.
+    template <typename Feed> void feedPendingLoad(Feed&& feed);
+    void commitLoad(const QString& path, std::int64_t entryId);
     void readTracks();
     void dropMedia();
-    // Every seek issued so far has finished: report it once.
-    void finishSeeks();
-    // mpv restarted playback after the seeks: they finish once the renderer
-    // has the sought frame (with a picture).
+    // The seeks finish only once the renderer has the sought frame.
     bool needsSeekFrame() const;
-    void seekRestarted();
     // mpv's position lies within a frame or two of the pending seek's target.
     bool positionNearSeekTarget() const;
+    std::uint64_t framesTaken() const;
     void onFrameTaken();
     void onSeekGraceOver();
-    void emitSeekFinished();
     // Sets mpv's pause flag (setPaused() also reports the state); false
     // without media or when mpv refused.
     bool setPaused(bool paused);
@@ -155,7 +167,7 @@ private:
     std::atomic<bool> m_wakeupPosted{false};
 
     std::uint64_t m_loadSerial = 0;
-    std::unique_ptr<PendingLoad> m_pending;
+    std::unique_ptr<MpvLoadResolver> m_pending;
     std::int64_t m_startedEntryId = -1;
 
     // Cache; meaningful while m_loaded.
@@ -172,21 +184,10 @@ private:
     std::int64_t m_displayWidth = 0;
     std::int64_t m_displayHeight = 0;
     bool m_hasPicture = false;
-    // A seek holds the position at its target until mpv restarted playback
-    // and the player is not paused.
-    bool m_seekPending = false;
-    bool m_seekRestarted = false;
-    int m_seekReplies = 0;
-    MediaTime m_seekTarget = 0;
-    SeekSerial m_seekSerial = 0;
-    SeekSerial m_seekFinished = 0;
-    bool m_seekRestartSeen = false;
-    // The restart that starts playback of the loaded file has been seen.
-    bool m_startRestartSeen = false;
     // Seconds per frame of the picture; 0 when unknown.
     double m_frameSeconds = 0.0;
-    std::uint64_t m_framesAtSeek = 0;
-    std::uint64_t m_framesAtRestart = 0;
+    MpvSeekTracker m_seeks;
+    // Runs the seek tracker's grace period.
     QTimer m_seekGrace;
 
     std::uint64_t m_syncSerial = 0;

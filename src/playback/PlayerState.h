@@ -31,8 +31,6 @@ struct PlayerState {
     std::int32_t videoHeight = 0;
     float unitsPerSecond = 0.0f; // 10,000,000 once a file has loaded
 
-    QString snapName; // name stems rebuilt by every time-text write
-    QString chapName;
     QString previewFile; // path loaded into the list-hover preview
 };
 

@@ -12,10 +12,15 @@ QString formatHms(MediaTime tim, QChar separator) {
            QString::asprintf("%.2lld", s);
 }
 
-QString TimeText::write(MediaTime tim) {
-    m_state.snapName = m_state.fileStem + QLatin1Char('_') + formatHms(tim, QLatin1Char('-'));
-    m_state.chapName =
-        m_state.fileStem + m_clock.now().toString(QStringLiteral("'_'yyyyMMdd-HHmmss"));
+QString snapshotStem(const QString& fileStem, MediaTime tim) {
+    return fileStem + QLatin1Char('_') + formatHms(tim, QLatin1Char('-'));
+}
+
+QString chapterStem(const QString& fileStem, const QDateTime& clockTime) {
+    return fileStem + clockTime.toString(QStringLiteral("'_'yyyyMMdd-HHmmss"));
+}
+
+QString TimeText::write(MediaTime tim) const {
     return formatHms(tim, QLatin1Char(':'));
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "IClock.h"
 #include "IMediaPlayer.h"
 #include "MediaTime.h"
-#include "PlayerState.h"
+
+#include <QDateTime>
+#include <QString>
 
 namespace velumo {
 
@@ -11,23 +12,26 @@ namespace velumo {
 // zero, each part with its own sign, hours not wrapped.
 QString formatHms(MediaTime tim, QChar separator);
 
-// Turns media times into the text of the time boxes and rebuilds the name
-// stems `snapName` and `chapName` on every write.
+// The name stem of a snapshot of `fileStem` at media time `tim`:
+// `fileStem` + "_" + hh-mm-ss of `tim` (as formatHms).
+QString snapshotStem(const QString& fileStem, MediaTime tim);
+
+// The name stem of a chapter panel of `fileStem` saved at wall-clock time
+// `clockTime`: `fileStem` + "_" + yyyyMMdd-HHmmss.
+QString chapterStem(const QString& fileStem, const QDateTime& clockTime);
+
+// Turns media times into the text of the time boxes.
 class TimeText {
 public:
-    TimeText(PlayerState& state, const IMediaPlayer& mainPlayer, const IClock& clock)
-        : m_state(state), m_main(mainPlayer), m_clock(clock) {}
+    explicit TimeText(const IMediaPlayer& mainPlayer) : m_main(mainPlayer) {}
 
-    // `tim` as hh:mm:ss; rebuilds the name stems from the playing file's
-    // stem, `tim` and the clock.
-    QString write(MediaTime tim);
+    // `tim` as hh:mm:ss.
+    QString write(MediaTime tim) const;
     // "残り=hh:mm:ss": the time left after `tim` in the main player's file.
     QString remainingHint(MediaTime tim) const;
 
 private:
-    PlayerState& m_state;
     const IMediaPlayer& m_main;
-    const IClock& m_clock;
 };
 
 } // namespace velumo

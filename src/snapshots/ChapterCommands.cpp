@@ -50,8 +50,8 @@ void ChapterCommands::savePanel(const QImage& grid) {
     const MediaTime now = m_d.mainPlayer.currentTime();
     const QString text = m_d.timeText.write(now);
     emit currentTimeWritten(text, m_d.timeText.remainingHint(now));
-    const SaveResult saved =
-        savePicture(grid, m_d.state.fileDir, PictureKind::Chapter, m_d.state.chapName);
+    const SaveResult saved = savePicture(grid, m_d.state.fileDir, PictureKind::Chapter,
+                                         chapterStem(m_d.state.fileStem, m_d.clock.now()));
     if (!saved.ok) {
         m_d.dialogs.errorReport(saved.error);
         return;

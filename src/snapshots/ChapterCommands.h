@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IClock.h"
 #include "IDialogs.h"
 #include "IMediaPlayer.h"
 #include "PlayerState.h"
@@ -29,6 +30,7 @@ public:
         IMediaPlayer& mainPlayer;
         IDialogs& dialogs;
         TimeText& timeText;
+        const IClock& clock;
         QLocale locale;
     };
 

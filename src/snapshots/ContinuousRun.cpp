@@ -2,6 +2,7 @@
 
 #include "SnapshotFiles.h"
 #include "SnapshotPlayer.h"
+#include "TimeText.h"
 
 namespace velumo {
 
@@ -79,7 +80,7 @@ void ContinuousRun::onTaken(const IFrameSource::Result& result) {
     if (m_mode == Mode::Continuous) {
         const SaveResult saved =
             savePicture(result.image, m_d.state.fileDir, PictureKind::Continuous,
-                        continuousStem(m_d.state.fileStem, result.position));
+                        snapshotStem(m_d.state.fileStem, result.position));
         if (!saved.ok) {
             finish(saved.error);
             return;

@@ -33,10 +33,6 @@ QString picturePath(const QString& fileDir, PictureKind kind, const QString& ste
     return pictureFolder(fileDir, kind) + QLatin1Char('/') + stem + QStringLiteral(".jpg");
 }
 
-QString continuousStem(const QString& fileStem, MediaTime tim) {
-    return fileStem + QLatin1Char('_') + formatHms(tim, QLatin1Char('-'));
-}
-
 SaveResult makePictureFolder(const QString& fileDir, PictureKind kind) {
     SaveResult result;
     const QString folder = pictureFolder(fileDir, kind);

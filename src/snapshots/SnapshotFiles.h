@@ -24,10 +24,6 @@ QString pictureFolder(const QString& fileDir, PictureKind kind);
 // The folder path + "/" + `stem` + ".jpg".
 QString picturePath(const QString& fileDir, PictureKind kind, const QString& stem);
 
-// `fileStem` + "_" + hh-mm-ss of `tim` (whole seconds cut toward zero, hours
-// not wrapped): the name of a continuous run's picture.
-QString continuousStem(const QString& fileStem, MediaTime tim);
-
 struct SaveResult {
     bool ok = false;
     QString path;  // the final path (also on failure, once it is known)

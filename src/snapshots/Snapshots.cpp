@@ -52,7 +52,8 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
 
     const QString text = m_d.timeText.write(result.position);
     emit currentTimeWritten(text, m_d.timeText.remainingHint(result.position));
-    const SaveResult saved = savePicture(result.image, m_d.state.fileDir, kind, m_d.state.snapName);
+    const SaveResult saved = savePicture(result.image, m_d.state.fileDir, kind,
+                                         snapshotStem(m_d.state.fileStem, result.position));
     if (kind == PictureKind::Reduced)
         unloadSnapshotPlayer(m_d.snapshotPlayer);
     end();

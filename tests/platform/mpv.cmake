@@ -32,3 +32,10 @@ velumo_test(tst_playercontract
 velumo_test(tst_framegrabber_steps
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framegrabber_steps.cpp
     LIBS velumo_platform)
+# The load resolver and the seek tracker, fed synthetic mpv events.
+velumo_test(tst_mpvloadresolver
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvloadresolver.cpp
+    LIBS velumo_platform)
+velumo_test(tst_mpvseektracker
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvseektracker.cpp
+    LIBS velumo_platform)

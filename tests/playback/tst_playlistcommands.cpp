@@ -1,4 +1,3 @@
-#include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
 #include "PlaylistCommands.h"
@@ -42,7 +41,7 @@ struct Recorder {
 // temporary folder: "present" entries exist on disk and the fake player knows
 // them as media of 10 s each.
 struct Rig {
-    Rig() : timeText(state, player, clock), control(deps()) { view.attach(control); }
+    Rig() : timeText(player), control(deps()) { view.attach(control); }
     PlaylistCommands::Deps deps() {
         return {playlist, state, player, dialogs, timeText, transportTimer, seekPreviewTimer};
     }
@@ -68,7 +67,6 @@ struct Rig {
     QTemporaryDir dir;
     FakeMediaPlayer player;
     FakeDialogs dialogs;
-    FakeClock clock;
     PlayerState state;
     Playlist playlist;
     QTimer transportTimer;
@@ -177,7 +175,7 @@ void PlaylistCommandsTest::startSetsPerFileState() {
     QCOMPARE(r.player.volume(), 0.25f);
     QCOMPARE(r.view.volume, 0.25f);
     QCOMPARE(r.view.durationText, QString("01:02:05"));
-    QCOMPARE(r.state.snapName, QString("movie.one_01-02-05"));
+    QCOMPARE(snapshotStem(r.state.fileStem, r.player.duration()), QString("movie.one_01-02-05"));
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 

@@ -1,4 +1,3 @@
-#include "FakeClock.h"
 #include "FakeMediaPlayer.h"
 #include "Previews.h"
 
@@ -28,8 +27,7 @@ struct Rig {
     FakeMediaPlayer mainPlayer;
     FakeMediaPlayer previewPlayer;
     FakeMediaPlayer subPlayer;
-    FakeClock clock;
-    TimeText timeText{state, mainPlayer, clock};
+    TimeText timeText{mainPlayer};
     QTimer previewTimer;
     QTimer seekTimer;
     bool windowVisible = true;
@@ -249,8 +247,9 @@ void TestPreviews::listTimerShowsThePreviewPosition() {
     rig.previewTimer.setInterval(1);
     QVERIFY(times.wait(2000));
     QCOMPARE(times.last().at(0).toString(), QStringLiteral("00:01:05"));
-    // The stems follow the preview's position.
-    QCOMPARE(rig.state.snapName, QStringLiteral("main_00-01-05"));
+    // The stem follows the preview's position.
+    QCOMPARE(snapshotStem(rig.state.fileStem, rig.previewPlayer.currentTime()),
+             QStringLiteral("main_00-01-05"));
 }
 
 void TestPreviews::seekPreviewShowsTheSelectedEntryAtThePointer() {

@@ -1,7 +1,6 @@
 // The hover previews on real libmpv players (without views) and the
 // generated test media.
 
-#include "FakeClock.h"
 #include "MpvBackend.h"
 #include "Previews.h"
 
@@ -45,11 +44,10 @@ void TestPreviewsMpv::initTestCase() {
 
 void TestPreviewsMpv::listPreviewReloadsOnlyOnAChangeOfEntry() {
     PlayerState state;
-    FakeClock clock;
     auto mainPlayer =
         m_backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
     auto player = m_backend.createPlayer(QStringLiteral("MediaPlayer_pre"), PlayerProfile::Preview);
-    TimeText timeText(state, *mainPlayer, clock);
+    TimeText timeText(*mainPlayer);
     QTimer timer;
     ListPreview preview({state, *player, timeText, timer});
     const QString clip = media("clip.mp4");
@@ -97,13 +95,11 @@ void TestPreviewsMpv::listPreviewReloadsOnlyOnAChangeOfEntry() {
 }
 
 void TestPreviewsMpv::seekPreviewShowsTheSelectedEntryAtThePointer() {
-    PlayerState state;
-    FakeClock clock;
     auto mainPlayer =
         m_backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
     auto player =
         m_backend.createPlayer(QStringLiteral("MediaPlayer_sub"), PlayerProfile::ViewWindow);
-    TimeText timeText(state, *mainPlayer, clock);
+    TimeText timeText(*mainPlayer);
     QTimer timer;
     SeekPreview preview({*player, timeText, timer, [] { return true; }});
 
@@ -132,13 +128,11 @@ void TestPreviewsMpv::seekPreviewShowsTheSelectedEntryAtThePointer() {
 }
 
 void TestPreviewsMpv::seekPreviewLoadsNothingWhileTheWindowIsHidden() {
-    PlayerState state;
-    FakeClock clock;
     auto mainPlayer =
         m_backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
     auto player =
         m_backend.createPlayer(QStringLiteral("MediaPlayer_sub"), PlayerProfile::ViewWindow);
-    TimeText timeText(state, *mainPlayer, clock);
+    TimeText timeText(*mainPlayer);
     QTimer timer;
     SeekPreview preview({*player, timeText, timer, [] { return false; }});
     preview.enter(media("long.mp4"));

@@ -53,29 +53,26 @@ void TimeTextTest::writesBoxHintAndStems() {
     FakeMediaPlayer player;
     player.addMedia("/m/clip.mp4", duration);
     QVERIFY(player.load("/m/clip.mp4"));
-    PlayerState state;
-    state.fileStem = "clip";
     FakeClock clock;
-    TimeText timeText(state, player, clock);
+    TimeText timeText(player);
 
     QCOMPARE(timeText.write(tim), text);
     QCOMPARE(timeText.remainingHint(tim), hint);
-    QCOMPARE(state.snapName, snapName);
-    QCOMPARE(state.chapName, QString("clip_20240305-140709"));
+    QCOMPARE(snapshotStem("clip", tim), snapName);
+    QCOMPARE(chapterStem("clip", clock.now()), QString("clip_20240305-140709"));
 }
 
 void TimeTextTest::withoutMediaTheTimeLeftIsNegative() {
     FakeMediaPlayer player; // nothing loaded: duration 0
-    PlayerState state;      // no file loaded yet: empty stem
+    const QString stem;     // no file loaded yet: empty stem
     FakeClock clock;
-    TimeText timeText(state, player, clock);
+    TimeText timeText(player);
     QCOMPARE(timeText.write(3661 * kSecond), QString("01:01:01"));
     QCOMPARE(timeText.remainingHint(3661 * kSecond), QString("残り=-01:-01:-01"));
-    QCOMPARE(state.snapName, QString("_01-01-01"));
-    QCOMPARE(state.chapName, QString("_20240305-140709"));
+    QCOMPARE(snapshotStem(stem, 3661 * kSecond), QString("_01-01-01"));
+    QCOMPARE(chapterStem(stem, clock.now()), QString("_20240305-140709"));
     clock.time = clock.time.addMSecs(500);
-    timeText.write(0);
-    QCOMPARE(state.chapName, QString("_20240305-140709"));
+    QCOMPARE(chapterStem(stem, clock.now()), QString("_20240305-140709"));
 }
 
 QTEST_MAIN(TimeTextTest)

@@ -1,4 +1,3 @@
-#include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
 #include "PlaylistCommands.h"
@@ -22,7 +21,7 @@ constexpr MediaTime kSecond = kUnitsPerSecond;
 // temporary folder. The timer is never left to fire: the test ticks.
 struct Rig {
     Rig()
-        : timeText(state, player, clock),
+        : timeText(player),
           commands({playlist, state, player, dialogs, timeText, timer, seekPreviewTimer}),
           transport({playlist, state, player, commands, timeText, timer}) {
         timer.setInterval(100);
@@ -81,7 +80,6 @@ struct Rig {
     FakeMediaPlayer fake;
     FakeMediaPlayer& player = fake;
     FakeDialogs dialogs;
-    FakeClock clock;
     PlayerState state;
     Playlist playlist;
     QTimer timer;
@@ -291,7 +289,7 @@ void TransportTest::followingUpdatesSliderBarAndTimeBox() {
     QCOMPARE(r.bar, 3725.5);
     QCOMPARE(r.timeBox, QString("01:02:05"));
     QCOMPARE(r.timeHint, QString("残り=00:57:54"));
-    QCOMPARE(r.state.snapName, QString("clip_01-02-05"));
+    QCOMPARE(snapshotStem(r.state.fileStem, r.fake.currentTime()), QString("clip_01-02-05"));
     QCOMPARE(r.titles, 1);
     QCOMPARE(r.fake.seekCount, seeks); // following never seeks
     QCOMPARE(r.phase(), QString("Following"));

@@ -23,7 +23,7 @@ inline constexpr MediaTime kSecond = kUnitsPerSecond;
 // temporary folder, and fakes of the frame source, dialogs, busy state, keys
 // and clipboard.
 struct SnapshotRig {
-    SnapshotRig() : timeText(state, mainPlayer, clock) {}
+    SnapshotRig() : timeText(mainPlayer) {}
 
     // Registers media `name` (in the temporary folder) with both players and
     // appends it to the playlist; returns its path.

@@ -12,7 +12,7 @@ namespace {
 
 struct Rig : SnapshotRig {
     explicit Rig(const QLocale& locale = QLocale::c())
-        : commands(ChapterCommands::Deps{state, mainPlayer, dialogs, timeText, locale}),
+        : commands(ChapterCommands::Deps{state, mainPlayer, dialogs, timeText, clock, locale}),
           timeBox(&commands, &ChapterCommands::currentTimeWritten) {}
     ChapterCommands commands;
     QSignalSpy timeBox;

@@ -1,5 +1,6 @@
 #include "SnapshotFiles.h"
 #include "TestUtil.h"
+#include "TimeText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -39,8 +40,8 @@ class TestSnapshotFiles : public QObject {
 private slots:
     void namesAndPaths_data();
     void namesAndPaths();
-    void continuousStems_data();
-    void continuousStems();
+    void snapshotStems_data();
+    void snapshotStems();
     void writesJpegs_data();
     void writesJpegs();
     void folderBlockedByFile();
@@ -63,7 +64,7 @@ void TestSnapshotFiles::namesAndPaths() {
              path);
 }
 
-void TestSnapshotFiles::continuousStems_data() {
+void TestSnapshotFiles::snapshotStems_data() {
     QTest::addColumn<qint64>("tim");
     QTest::addColumn<QString>("stem");
     QTest::newRow("1:02:05.4") << qint64(37254LL * kUnitsPerSecond / 10) << "clip_01-02-05";
@@ -72,10 +73,10 @@ void TestSnapshotFiles::continuousStems_data() {
     QTest::newRow("zero") << qint64(0) << "clip_00-00-00";
 }
 
-void TestSnapshotFiles::continuousStems() {
+void TestSnapshotFiles::snapshotStems() {
     QFETCH(qint64, tim);
     QFETCH(QString, stem);
-    QCOMPARE(continuousStem(QStringLiteral("clip"), tim), stem);
+    QCOMPARE(snapshotStem(QStringLiteral("clip"), tim), stem);
 }
 
 void TestSnapshotFiles::writesJpegs_data() {

@@ -95,7 +95,7 @@ struct Rig {
         : mainPlayer(backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main)),
           snapshotPlayer(
               backend.createPlayer(QStringLiteral("MediaPlayer_snap"), PlayerProfile::Snapshot)),
-          timeText(state, *mainPlayer, clock),
+          timeText(*mainPlayer),
           snapshots(Snapshots::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
                                     timeText, busy}),
           run(ContinuousRun::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
@@ -279,8 +279,8 @@ void TestSnapshotsMpv::chapterRun() {
     // A click on the seventh thumbnail seeks the main player to line 7's
     // time and plays.
     QCOMPARE(timeLines.size(), 20);
-    ChapterCommands commands(
-        ChapterCommands::Deps{rig.state, *rig.mainPlayer, rig.dialogs, rig.timeText, QLocale::c()});
+    ChapterCommands commands(ChapterCommands::Deps{rig.state, *rig.mainPlayer, rig.dialogs,
+                                                   rig.timeText, rig.clock, QLocale::c()});
     commands.jumpTo(7, timeLines);
     const std::optional<float> seventh = readChapterTimeLine(timeLines[6], QLocale::c());
     QVERIFY(seventh);

@@ -1,0 +1,132 @@
+#include "MpvLoadResolver.h"
+
+#include <QTest>
+
+using namespace velumo;
+
+namespace {
+
+using EndKind = MpvLoadResolver::EndKind;
+
+// Feeds `steps` ("reply 1; start 1; load 1; end 1 redirect; idle", ends
+// being redirect, error or other) to a resolver and describes its outcome:
+// "waiting", "loaded <entry>" or "failed: <reason>".
+QString resolve(const QString& steps) {
+    MpvLoadResolver load(1, QStringLiteral("/m/list.m3u8"), true);
+    for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString& verb = words.at(0);
+        const std::int64_t id = words.size() > 1 ? words.at(1).toLongLong() : -1;
+        if (verb == QLatin1String("reply"))
+            load.replied(id);
+        else if (verb == QLatin1String("start"))
+            load.started(id);
+        else if (verb == QLatin1String("load"))
+            load.fileLoaded(id);
+        else if (verb == QLatin1String("idle"))
+            load.idle();
+        else if (verb == QLatin1String("refuse"))
+            load.fail(QStringLiteral("refused"));
+        else if (verb == QLatin1String("end")) {
+            const QString& kind = words.at(2);
+            load.ended(id,
+                       kind == QLatin1String("redirect") ? EndKind::Redirect
+                       : kind == QLatin1String("error")  ? EndKind::Error
+                                                         : EndKind::Other,
+                       QStringLiteral("end of %1").arg(id));
+        } else
+            qFatal("unknown step %s", qPrintable(step));
+    }
+    switch (load.outcome()) {
+    case MpvLoadResolver::Outcome::Waiting:
+        return QStringLiteral("waiting");
+    case MpvLoadResolver::Outcome::Loaded:
+        return QStringLiteral("loaded %1").arg(load.entryId());
+    case MpvLoadResolver::Outcome::Failed:
+        return QStringLiteral("failed: ") + load.failure();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestMpvLoadResolver : public QObject {
+    Q_OBJECT
+private slots:
+    void outcome_data();
+    void outcome();
+};
+
+void TestMpvLoadResolver::outcome_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("outcome");
+    const QString nonePlays =
+        QStringLiteral("failed: it is a playlist none of whose entries plays");
+
+    // A file of its own.
+    QTest::newRow("file") << "reply 1; start 1; load 1"
+                          << "loaded 1";
+    QTest::newRow("file, events before the reply") << "start 1; load 1; reply 1"
+                                                   << "loaded 1";
+    QTest::newRow("file started, not loaded yet") << "reply 1; start 1"
+                                                  << "waiting";
+    QTest::newRow("file fails") << "reply 1; start 1; end 1 error"
+                                << "failed: end of 1";
+    QTest::newRow("file stopped before it loaded") << "reply 1; start 1; end 1 other"
+                                                   << "failed: end of 1";
+    QTest::newRow("reply names no entry") << "start 1; reply -1"
+                                          << "failed: mpv named no playlist entry";
+    QTest::newRow("command refused") << "refuse; reply 1; start 1; load 1"
+                                     << "failed: refused";
+    QTest::newRow("an older entry's events are not this load's")
+        << "start 7; load 7; end 7 other; reply 8; start 8; load 8"
+        << "loaded 8";
+    QTest::newRow("idle before a playlist is known") << "idle; reply 1; start 1; load 1"
+                                                     << "loaded 1";
+    QTest::newRow("events after the outcome change nothing")
+        << "reply 1; start 1; load 1; end 1 error; idle"
+        << "loaded 1";
+
+    // A playlist file: its first playable entry.
+    QTest::newRow("playlist, first entry plays")
+        << "reply 1; start 1; end 1 redirect; start 2; load 2"
+        << "loaded 2";
+    QTest::newRow("playlist, all before the reply")
+        << "start 1; end 1 redirect; start 2; load 2; reply 1"
+        << "loaded 2";
+    // The entry awaited is the first one after the list, not the latest.
+    QTest::newRow("playlist, all before the reply, first entry stopped")
+        << "start 1; end 1 redirect; start 2; load 2; end 2 other; start 3; load 3; reply 1"
+        << "failed: end of 2";
+    QTest::newRow("playlist, entries not started yet") << "reply 1; start 1; end 1 redirect"
+                                                       << "waiting";
+    QTest::newRow("playlist, failing entries are passed over")
+        << "reply 1; start 1; end 1 redirect; start 2; end 2 error; start 3; end 3 error; "
+           "start 4; load 4"
+        << "loaded 4";
+    QTest::newRow("playlist, an entry stopped ends the load")
+        << "reply 1; start 1; end 1 redirect; start 2; end 2 other"
+        << "failed: end of 2";
+    QTest::newRow("playlist, none plays") << "reply 1; start 1; end 1 redirect; start 2; "
+                                             "end 2 error; idle"
+                                          << nonePlays;
+    QTest::newRow("playlist, empty") << "reply 1; start 1; end 1 redirect; idle" << nonePlays;
+    QTest::newRow("playlist naming a playlist")
+        << "reply 1; start 1; end 1 redirect; start 2; end 2 redirect; start 3; load 3"
+        << "loaded 3";
+    // A list that names itself redirects on and on until mpv gives up and
+    // goes idle; the load then fails instead of waiting for ever.
+    QTest::newRow("playlist naming itself")
+        << "reply 1; start 1; end 1 redirect; start 2; end 2 redirect; start 3; end 3 redirect; "
+           "idle"
+        << nonePlays;
+}
+
+void TestMpvLoadResolver::outcome() {
+    QFETCH(QString, steps);
+    QFETCH(QString, outcome);
+    QCOMPARE(resolve(steps), outcome);
+}
+
+QTEST_GUILESS_MAIN(TestMpvLoadResolver)
+#include "tst_mpvloadresolver.moc"
