@@ -59,6 +59,7 @@ private slots:
     void listFailedLoadIsTriedAgain();
     void listOverNoEntryChangesNothing();
     void listTimerShowsThePreviewPosition();
+    void listMovesKeepTheTimerRunning();
 
     void seekPreviewShowsTheSelectedEntryAtThePointer();
     void seekPreviewDoesNothingWhileTheWindowIsHidden();
@@ -251,6 +252,24 @@ void TestPreviews::listTimerShowsThePreviewPosition() {
     QCOMPARE(times.last().at(0).toString(), QStringLiteral("00:01:05"));
     // The stems follow the preview's position.
     QCOMPARE(rig.state.snapName, QStringLiteral("main_00-01-05"));
+}
+
+// Moves over the playing entry switch the time display on again without
+// restarting it, so the time goes on showing while the pointer moves.
+void TestPreviews::listMovesKeepTheTimerRunning() {
+    Rig rig;
+    rig.previewTimer.setInterval(1000);
+    rig.list.moveOver(rig.a);
+    rig.settle();
+    QVERIFY(rig.previewTimer.isActive());
+    QTest::qWait(400);
+    rig.list.moveOver(rig.a);
+    rig.settle();
+    QVERIFY(rig.previewTimer.isActive());
+    // At least 400 ms of the second have gone (a coarse timer may fire up to
+    // 5 % late).
+    QVERIFY2(rig.previewTimer.remainingTime() <= 800,
+             qPrintable(QString::number(rig.previewTimer.remainingTime())));
 }
 
 void TestPreviews::seekPreviewShowsTheSelectedEntryAtThePointer() {
