@@ -464,9 +464,29 @@ void TestSnapshotWindows::chapterRunFillsPanel() {
     QTest::mouseClick(child<QWidget>(rig.form5.get(), "img7"), Qt::LeftButton);
     QCOMPARE(rig.player("MediaPlayer_main").currentTime(), 70 * kSecond);
 
-    // A new file hides the thumbnails until the next chapter run.
+    // The save writes the grid the panel shows.
+    auto* save = child<QPushButton>(rig.form5.get(), "btnImageHozon");
+    QTest::mouseClick(save, Qt::LeftButton);
+    const QDir chap(rig.dir.filePath("_CHAP"));
+    QCOMPARE(chap.entryList(QDir::Files).size(), 1);
+    QCOMPARE(rig.dialogs.messages.last().text,
+             QStringLiteral("チャプターパネルを画像として保存しました"));
+
+    // A new file hides the thumbnails until the next chapter run; a save
+    // then writes nothing and says so.
     rig.form->commands().startEntry(0);
     QVERIFY(!rig.form5->imagePanel()->isVisible());
+    QVERIFY(!rig.form5->showsThumbnails());
+    QVERIFY(rig.form5->gridPicture().isNull());
+    rig.clock.time = rig.clock.time.addSecs(5);
+    const qsizetype messages = rig.dialogs.messages.size();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(rig.dialogs.messages.size(), messages + 1);
+    QCOMPARE(rig.dialogs.messages.last().kind, MessageKind::Information);
+    QCOMPARE(rig.dialogs.messages.last().text,
+             QStringLiteral("保存するチャプター画像がありません"));
+    QCOMPARE(chap.entryList(QDir::Files).size(), 1);
+    QVERIFY(rig.dialogs.errors.isEmpty());
     Q_UNUSED(clip);
 }
 
