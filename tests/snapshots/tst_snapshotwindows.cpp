@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -117,6 +118,7 @@ private slots:
     void chapterPanelCloseQuestion_data();
     void chapterPanelCloseQuestion();
     void busyStateHoldsInputAndTimers();
+    void busyStateDeliversWherePointerWent();
     void snapButtonTable();
     void snapButtonWithoutFile();
     void chapterRunFillsPanel();
@@ -392,6 +394,57 @@ void TestSnapshotWindows::busyStateHoldsInputAndTimers() {
     window.show();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(pressed.count(), 1);
+}
+
+// The pointer leaving the list or the dial while the state is held: once
+// it ends the list preview stops and the dial loses its hover look.
+void TestSnapshotWindows::busyStateDeliversWherePointerWent() {
+    WindowRig rig;
+    const QString clip = rig.dir.filePath(QStringLiteral("clip.mp4"));
+    test::writeFile(clip);
+    rig.player("MediaPlayer_pre").addMedia(clip, 100 * kSecond);
+    QVERIFY(rig.show());
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    rig.form->playlist().setEntries({clip});
+    BusyState busy({});
+    auto* dial = child<VolumeDial>(rig.form.get(), "Pie1");
+    auto* list = child<QListView>(rig.form.get(), "ListBox1");
+    auto* timeBox = child<QWidget>(rig.form.get(), "edNow");
+    FakeMediaPlayer& preview = rig.player("MediaPlayer_pre");
+
+    // Within the window: from the dial to another control.
+    QTest::mouseMove(dial);
+    QTRY_VERIFY_WITH_TIMEOUT(dial->hovered(), 5000);
+    busy.enter();
+    QTest::mouseMove(timeBox);
+    QCoreApplication::processEvents();
+    QVERIFY(dial->hovered());
+    busy.leave();
+    QTRY_VERIFY_WITH_TIMEOUT(!dial->hovered(), 5000);
+
+    // Out of the window, from the list's first entry.
+    // Entries are wider than the list: a point near their left end.
+    const QPoint entry(20, list->visualRect(list->model()->index(0, 0)).center().y());
+    QTest::mouseMove(list->viewport(), entry);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Playing, 5000);
+    busy.enter();
+    QEvent left(QEvent::Leave);
+    QCoreApplication::sendEvent(rig.form->windowHandle(), &left);
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.state(), MediaState::Playing);
+    busy.leave();
+    QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Unavailable, 5000);
+    QVERIFY(preview.fileName().isEmpty());
+    QVERIFY(rig.form->state().previewFile.isEmpty());
+
+    // Back over the list while held: the move is delivered and the entry
+    // plays again.
+    busy.enter();
+    QTest::mouseMove(list->viewport(), entry + QPoint(5, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.state(), MediaState::Unavailable);
+    busy.leave();
+    QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Playing, 5000);
 }
 
 // Left: full size at the main view's size; right: reduced; middle: the
