@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace velumo {
 
@@ -79,6 +84,7 @@ void BusyState::leave() {
             timer->start();
     }
     m_stopped.clear();
+    replayPointerEvents();
     const QList<QPointer<QWidget>> closes = std::exchange(m_closesHeld, {});
     for (const QPointer<QWidget>& window : closes) {
         if (window)
@@ -86,8 +92,44 @@ void BusyState::leave() {
     }
 }
 
+void BusyState::keepPointerEvent(QObject* receiver, const QEvent* event) {
+    auto kept =
+        std::find_if(m_dropped.begin(), m_dropped.end(),
+                     [receiver](const DroppedPointer& d) { return d.receiver == receiver; });
+    if (kept == m_dropped.end()) {
+        m_dropped.push_back({receiver, nullptr, nullptr});
+        kept = std::prev(m_dropped.end());
+    }
+    if (event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<const QMouseEvent*>(event);
+        kept->move = std::make_unique<QMouseEvent>(
+            QEvent::MouseMove, move->position(), move->scenePosition(), move->globalPosition(),
+            Qt::NoButton, Qt::NoButton, move->modifiers(), move->pointingDevice());
+    } else {
+        kept->crossing.reset(event->clone());
+        kept->move.reset();
+    }
+}
+
+void BusyState::replayPointerEvents() {
+    // Posted, so that they arrive after the command that held the state has
+    // returned; one that comes while the state is held again is kept again.
+    std::vector<DroppedPointer> dropped = std::exchange(m_dropped, {});
+    for (DroppedPointer& d : dropped) {
+        if (!d.receiver)
+            continue;
+        if (d.crossing)
+            QCoreApplication::postEvent(d.receiver, d.crossing.release());
+        if (d.move)
+            QCoreApplication::postEvent(d.receiver, d.move.release());
+    }
+}
+
 bool BusyState::eventFilter(QObject* watched, QEvent* event) {
-    if (isUserInput(event->type()))
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::MouseMove)
+        keepPointerEvent(watched, event);
+    if (isUserInput(type))
         return true;
     if (event->type() == QEvent::Close && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);

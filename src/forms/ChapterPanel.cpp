@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QTextBlock>
 
+#include <algorithm>
+
 namespace velumo {
 
 namespace {
@@ -118,7 +120,16 @@ QStringList ChapterPanel::timeLines() const {
     return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
 }
 
+bool ChapterPanel::showsThumbnails() const {
+    if (m_imagePanel->isHidden())
+        return false;
+    return std::any_of(m_views.begin(), m_views.end(),
+                       [](const ThumbnailView* view) { return !view->picture().isNull(); });
+}
+
 QImage ChapterPanel::gridPicture() {
+    if (!showsThumbnails())
+        return {};
     const QSize gridSize(kColumns * kThumbSize.width(), 4 * kThumbSize.height());
     QImage grid = m_imagePanel->grab(QRect(QPoint(0, 0), gridSize))
                       .toImage()

@@ -39,7 +39,11 @@ public:
     void clearTimes();
     // The time list's lines; empty when it is empty.
     QStringList timeLines() const;
-    // The thumbnail grid, 650 x 440, as the panel draws it.
+    // Whether the image area shows at least one thumbnail; it shows none
+    // while it is hidden (a new file has started since the last run).
+    bool showsThumbnails() const;
+    // The thumbnail grid, 650 x 440, as the panel draws it; a null image
+    // while it shows no thumbnails.
     QImage gridPicture();
     // The picture thumbnail `index` holds; null when none was set.
     QImage picture(int index) const;

@@ -98,6 +98,62 @@ public:
     }
 };
 
+// The file panel's layout: the list above the preview. The preview is
+// 0.5625 times the panel's width high (16:9 across the panel) as far as the
+// panel's height holds it beside the list's minimum; the list takes the
+// rest. So a wider panel shrinks the list and never asks for a taller
+// window. Items: the list, then the preview.
+class FilePanelLayout : public QLayout {
+public:
+    using QLayout::QLayout;
+    ~FilePanelLayout() override {
+        while (QLayoutItem* item = FilePanelLayout::takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return static_cast<int>(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+
+    QSize sizeHint() const override {
+        QSize hint;
+        for (const QLayoutItem* item : m_items)
+            hint = QSize(std::max(hint.width(), item->sizeHint().width()),
+                         hint.height() + item->sizeHint().height());
+        return hint;
+    }
+    // The list's minimum; the preview may shrink to nothing.
+    QSize minimumSize() const override {
+        QSize minimum(0, 0);
+        for (const QLayoutItem* item : m_items)
+            minimum.setWidth(std::max(minimum.width(), item->minimumSize().width()));
+        if (!m_items.isEmpty())
+            minimum.setHeight(m_items.first()->minimumSize().height());
+        return minimum;
+    }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (m_items.size() < 2)
+            return;
+        const QRect area = contentsRect();
+        const int wanted = static_cast<int>(std::nearbyint(area.width() * 0.5625));
+        const int room = std::max(area.height() - m_items.at(0)->minimumSize().height(), 0);
+        const int previewHeight = std::clamp(wanted, 0, room);
+        m_items.at(0)->setGeometry(
+            QRect(area.x(), area.y(), area.width(), area.height() - previewHeight));
+        m_items.at(1)->setGeometry(
+            QRect(area.x(), area.y() + area.height() - previewHeight, area.width(), previewHeight));
+    }
+
+private:
+    QList<QLayoutItem*> m_items;
+};
+
 // Slider and bar positions are held in milliseconds.
 constexpr double kSliderUnitsPerSecond = 1000.0;
 
@@ -235,9 +291,11 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
             mainView,
             currentTimeBox});
     }
+    // The list scrolls to a new selection, except to one made in place.
+    playlistView->setAutoScroll(false);
     connect(m_playlist.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
+                if (current.isValid() && !m_playlist.selectingInPlace())
                     playlistView->scrollTo(current);
             });
 
@@ -414,8 +472,8 @@ void MainWindow::buildLayout() {
     // File panel: the playlist above a small preview.
     filePanel = panel(splitter, "pnlFile");
     filePanel->setMinimumWidth(20);
-    filePanel->installEventFilter(this);
-    auto* fileLayout = noMargins(new QVBoxLayout(filePanel));
+    auto* fileLayout = new FilePanelLayout(filePanel);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
     QWidget* listPanel = panel(filePanel, "pnlList");
     auto* listLayout = noMargins(new QVBoxLayout(listPanel));
     QWidget* upDownPanel = panel(listPanel, "pnlUpDown");
@@ -435,8 +493,10 @@ void MainWindow::buildLayout() {
     playlistView->setModel(m_playlist.model());
     playlistView->setSelectionModel(m_playlist.selectionModel());
     listLayout->addWidget(playlistView, 1);
-    fileLayout->addWidget(listPanel, 1);
+    fileLayout->addWidget(listPanel);
     previewPanel = panel(filePanel, "pnlPView");
+    // Its height is the file panel layout's to give.
+    previewPanel->setMinimumSize(0, 0);
     auto* pviewLayout = noMargins(new QVBoxLayout(previewPanel));
     previewView = named(m_services.backend.createView(*m_previewPlayer, previewPanel)->widget(),
                         "MediaPlayerControl_pre");
@@ -468,7 +528,6 @@ void MainWindow::setUp() {
         addHoverGlow(control);
     m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
     m_commands->setOpenFilter(m_mediaTypes.filterString());
-    fitPreviewHeight();
 }
 
 void MainWindow::setHints() {
@@ -498,21 +557,14 @@ void MainWindow::setHints() {
     levelRight->setToolTip(QStringLiteral("音量 R"));
 }
 
-void MainWindow::fitPreviewHeight() {
-    previewPanel->setFixedHeight(static_cast<int>(std::nearbyint(filePanel->width() * 0.5625)));
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == filePanel && event->type() == QEvent::Resize)
-        fitPreviewHeight();
-    return QWidget::eventFilter(watched, event);
-}
-
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shown)
         return;
     m_shown = true;
+    // The window itself holds the focus at start, so that no control takes
+    // the first keys from it (the step box would take Up, Down and digits).
+    setFocus(Qt::OtherFocusReason);
     startSession();
 }
 

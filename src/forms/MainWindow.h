@@ -112,7 +112,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -128,7 +127,6 @@ private:
     QRect outerBounds() const;
     void startFirst();
     void setHints();
-    void fitPreviewHeight();
     // The seek slider in seconds, for the seek control.
     SeekControl::Slider sliderAccess();
     void wireTransport();

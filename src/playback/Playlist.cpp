@@ -1,5 +1,7 @@
 #include "Playlist.h"
 
+#include <utility>
+
 namespace velumo {
 
 Playlist::Playlist() : m_selection(&m_model) {}
@@ -55,6 +57,12 @@ void Playlist::select(int index) {
     const QModelIndex mi = m_model.index(index);
     m_selection.setCurrentIndex(mi,
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void Playlist::selectInPlace(int index) {
+    const bool outer = std::exchange(m_inPlace, true);
+    select(index);
+    m_inPlace = outer;
 }
 
 } // namespace velumo

@@ -31,10 +31,15 @@ public:
     int selectedIndex() const;
     // Selects `index`; an index outside the list clears the selection.
     void select(int index);
+    // Selects as select() does; the views keep their scroll positions.
+    void selectInPlace(int index);
+    // Whether the selection is being changed by selectInPlace().
+    bool selectingInPlace() const { return m_inPlace; }
 
 private:
     QStringListModel m_model;
     QItemSelectionModel m_selection;
+    bool m_inPlace = false;
 };
 
 } // namespace velumo

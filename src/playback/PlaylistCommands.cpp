@@ -73,7 +73,9 @@ bool PlaylistCommands::loadAndPlay(const QString& path) {
     m_d.transportTimer.start();
     s.unitsPerSecond = static_cast<float>(kUnitsPerSecond);
     const MediaTime duration = m_d.mainPlayer.duration();
-    s.durationSec = static_cast<float>(duration) / static_cast<float>(kUnitsPerSecond);
+    // Divided in double and rounded to float once.
+    s.durationSec =
+        static_cast<float>(static_cast<double>(duration) / static_cast<double>(kUnitsPerSecond));
     s.playingFile = path;
     const QSizeF size = m_d.mainPlayer.videoSize();
     s.videoWidth = static_cast<std::int32_t>(std::nearbyint(size.width()));

@@ -9,6 +9,16 @@
 
 namespace velumo {
 
+namespace {
+
+// Switches `timer` on; a timer already running keeps its phase.
+void switchOn(QTimer& timer) {
+    if (!timer.isActive())
+        timer.start();
+}
+
+} // namespace
+
 QPoint viewWindowPosition(QPointF pointer) {
     return {static_cast<int>(std::trunc(pointer.x())), static_cast<int>(std::trunc(pointer.y()))};
 }
@@ -54,7 +64,7 @@ void ListPreview::moveOver(const std::optional<QString>& entry) {
 void ListPreview::startPlaying() {
     m_d.player.setVolume(0.0f);
     m_d.player.play();
-    m_d.timer.start();
+    switchOn(m_d.timer);
 }
 
 void ListPreview::loadFailed(const QString& path) {
@@ -102,7 +112,7 @@ void SeekPreview::loaded() {
     if (!m_loading || m_d.player.fileName() != m_path)
         return;
     m_loading = false;
-    m_d.timer.start();
+    switchOn(m_d.timer);
     emit nameShown(namePart(m_path));
     emit captionShown(m_path);
     if (const std::optional<MediaTime> t = std::exchange(m_pendingSeek, std::nullopt))

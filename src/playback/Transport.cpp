@@ -35,7 +35,8 @@ void Transport::advance() {
         return;
     }
     s.playIndex = s.playIndex + 1 > list.count() - 1 ? 0 : s.playIndex + 1;
-    list.select(s.playIndex);
+    // The advance does not scroll the list.
+    list.selectInPlace(s.playIndex);
     const QString entry = list.at(s.playIndex);
     if (isPresent(entry))
         s.nextPending = !m_d.commands.loadAndPlay(entry);

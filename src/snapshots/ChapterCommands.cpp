@@ -42,6 +42,12 @@ void ChapterCommands::jumpTo(int viewNumber, const QStringList& timeLines) {
 }
 
 void ChapterCommands::savePanel(const QImage& grid) {
+    if (grid.isNull()) {
+        m_d.dialogs.message(MessageKind::Information,
+                            QStringLiteral("保存するチャプター画像がありません"),
+                            {MessageButton::No, MessageButton::Ok}, MessageButton::Ok);
+        return;
+    }
     const SaveResult folder = makePictureFolder(m_d.state.fileDir, PictureKind::Chapter);
     if (!folder.ok) {
         m_d.dialogs.errorReport(folder.error);

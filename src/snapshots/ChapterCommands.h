@@ -43,7 +43,8 @@ public:
 
     // Writes `grid` (the panel's thumbnails as shown) to "_CHAP", named by
     // the name stem of the main player's position and the wall clock, and
-    // confirms it.
+    // confirms it. A null grid (the panel shows no thumbnails) writes
+    // nothing and says that there is nothing to save.
     void savePanel(const QImage& grid);
 
 signals:

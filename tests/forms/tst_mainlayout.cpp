@@ -13,10 +13,13 @@
 #include "ViewWindow.h"
 #include "Widgets.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
@@ -148,6 +151,9 @@ private slots:
     void placesAndSizes();
     void stripKeepsItsPanelsWhileWidening();
     void previewKeepsItsProportion();
+    void wideFilePanelKeepsTheWindowHeight();
+    void advanceKeepsTheListScrolled();
+    void startFocusEatsNoKeys();
     void hints();
     void glowOnlyUnderThePointer();
     void titleStaysFixedWhileFilesPlay();
@@ -402,6 +408,99 @@ void MainLayoutTest::previewKeepsItsProportion() {
     r.form->resize(r.form->width() + 200, r.form->height());
     QTRY_COMPARE_WITH_TIMEOUT(preview->height(),
                               static_cast<int>(std::nearbyint(file->width() * 0.5625)), 5000);
+}
+
+// Widening the file panel past what the window's height holds at 16:9
+// shrinks the list; the window keeps its height and nothing leaves it.
+void MainLayoutTest::wideFilePanelKeepsTheWindowHeight() {
+    Rig r;
+    QVERIFY(r.show());
+    r.form->resize(1600, 517);
+    QTRY_COMPARE_WITH_TIMEOUT(r.form->size(), QSize(1600, 517), 5000);
+    auto* splitter = r.child<QSplitter>("Splitter2");
+    QWidget* file = r.child("pnlFile");
+    QWidget* list = r.child("pnlList");
+    QWidget* preview = r.child("pnlPView");
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    for (int fileWidth : {600, 730, 800, 1000}) {
+        splitter->setSizes({total - fileWidth, fileWidth});
+        QTRY_COMPARE_WITH_TIMEOUT(file->width(), fileWidth, 5000);
+        QTest::qWait(50); // a growing window would have been asked for by now
+        QCOMPARE(r.form->height(), 517);
+        QVERIFY(r.form->minimumHeight() <= 517);
+        QVERIFY(r.form->minimumSizeHint().height() <= 517);
+        QCOMPARE(file->height(), 517);
+        // The preview follows the panel's width as far as the panel's height
+        // holds it; the list, above it, takes what is left.
+        const int wanted = static_cast<int>(std::nearbyint(fileWidth * 0.5625));
+        QCOMPARE(preview->height(),
+                 std::min(wanted, file->height() - list->minimumSizeHint().height()));
+        QCOMPARE(list->geometry().bottom() + 1, preview->geometry().top());
+        QCOMPARE(preview->geometry().bottom(), file->height() - 1);
+        QVERIFY(list->height() >= list->minimumSizeHint().height());
+    }
+    // Back to a narrow panel: the proportion holds again.
+    splitter->setSizes({total - 200, 200});
+    QTRY_COMPARE_WITH_TIMEOUT(file->width(), 200, 5000);
+    QCOMPARE(preview->height(), 112);
+    QCOMPARE(r.form->height(), 517);
+}
+
+// The end-of-file advance selects each entry it tries without scrolling the
+// list: a list scrolled sideways and down stays where it is.
+void MainLayoutTest::advanceKeepsTheListScrolled() {
+    Rig r;
+    QVERIFY(r.show());
+    QStringList entries;
+    for (int i = 0; i < 40; ++i)
+        entries.append(r.dir.filePath(QStringLiteral("missing-%1-").arg(i) + QString(60, 'x')));
+    r.form->playlist().setEntries(entries);
+    auto* view = r.child<QListView>("ListBox1");
+    QTRY_VERIFY_WITH_TIMEOUT(view->horizontalScrollBar()->maximum() > 100, 5000);
+    QVERIFY(view->verticalScrollBar()->maximum() > 10);
+    view->horizontalScrollBar()->setValue(100);
+    view->verticalScrollBar()->setValue(10);
+    r.form->transportTimer().stop(); // the test ticks
+    r.form->state().playIndex = 0;
+    r.form->state().nextPending = true;
+    for (int i = 1; i < 35; ++i) {
+        r.tick();
+        QCOMPARE(r.form->playlist().selectedIndex(), i);
+        QCOMPARE(view->horizontalScrollBar()->value(), 100);
+        QCOMPARE(view->verticalScrollBar()->value(), 10);
+    }
+    QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+// At start no control that takes keys has the focus: Up and Down leave the
+// play step alone, digits go nowhere, and the window's keys act.
+void MainLayoutTest::startFocusEatsNoKeys() {
+    Rig r;
+    QVERIFY(r.show());
+    QTRY_VERIFY_WITH_TIMEOUT(r.form->isActiveWindow(), 5000);
+    r.form->commands().addAndPlay(r.media("a.mp4", 600 * kSecond));
+    r.form->commands().addAndPlay(r.media("b.mp4", 600 * kSecond));
+    r.form->transportTimer().stop(); // the test ticks
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(!focus || focus == r.form.get(), focus ? qPrintable(focus->objectName()) : "");
+    auto* step = r.child<DropDownNumber>("ctbrStep");
+    const QString stepText = step->edit()->text();
+    QWindow* window = r.form->windowHandle();
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_5);
+    QTest::keyClick(window, Qt::Key_7);
+    QCOMPARE(step->value(), 0.0);
+    QCOMPARE(step->edit()->text(), stepText);
+    QCOMPARE(r.form->state().stepSeconds, 0);
+    QCOMPARE(r.form->playlist().selectedIndex(), 1); // the entry started
+    r.player().advance(100 * kSecond);
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(r.player().currentTime(), 110 * kSecond);
+    QTest::keyClick(window, Qt::Key_Space);
+    QCOMPARE(r.player().state(), MediaState::Stopped);
 }
 
 void MainLayoutTest::hints() {

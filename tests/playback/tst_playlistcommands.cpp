@@ -84,6 +84,8 @@ private slots:
     void pathParts_data();
     void pathParts();
     void startSetsPerFileState();
+    void durationInSeconds_data();
+    void durationInSeconds();
     void failedStartKeepsPreviousFileState();
     void dropAppendsInOrderAndStartsLast();
     void droppedFolderIsReportedAndNextStarts();
@@ -177,6 +179,29 @@ void PlaylistCommandsTest::startSetsPerFileState() {
     QCOMPARE(r.view.durationText, QString("01:02:05"));
     QCOMPARE(snapshotStem(r.state.fileStem, r.player.duration()), QString("movie.one_01-02-05"));
     QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+void PlaylistCommandsTest::durationInSeconds_data() {
+    QTest::addColumn<qint64>("duration"); // media time
+    QTest::addColumn<float>("seconds");
+    // The nearest float to the exact quotient.
+    QTest::newRow("3725.5 s") << qint64(37'255'000'000) << 3725.5f;
+    QTest::newRow("123.4567891 s") << qint64(1'234'567'891) << 123.456787f;
+    QTest::newRow("one unit past 1 h") << qint64(36'000'000'001) << 3600.0f;
+    QTest::newRow("three units past 2 h") << qint64(72'000'000'003) << 7200.0f;
+    QTest::newRow("one unit short of 2 h") << qint64(71'999'999'999) << 7200.0f;
+    QTest::newRow("one unit") << qint64(1) << 1e-7f;
+}
+
+// The length in seconds is the media length divided by 10,000,000 and
+// rounded once, for the state and for the slider and bar.
+void PlaylistCommandsTest::durationInSeconds() {
+    QFETCH(qint64, duration);
+    QFETCH(float, seconds);
+    Rig r;
+    QVERIFY(r.control.loadAndPlay(r.media("clip.mp4", duration)));
+    QCOMPARE(r.state.durationSec, seconds);
+    QCOMPARE(r.view.seekMax, static_cast<double>(seconds));
 }
 
 void PlaylistCommandsTest::failedStartKeepsPreviousFileState() {

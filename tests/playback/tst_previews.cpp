@@ -57,6 +57,7 @@ private slots:
     void listFailedLoadIsTriedAgain();
     void listOverNoEntryChangesNothing();
     void listTimerShowsThePreviewPosition();
+    void listMovesKeepTheTimerRunning();
 
     void seekPreviewShowsTheSelectedEntryAtThePointer();
     void seekPreviewDoesNothingWhileTheWindowIsHidden();
@@ -250,6 +251,24 @@ void TestPreviews::listTimerShowsThePreviewPosition() {
     // The stem follows the preview's position.
     QCOMPARE(snapshotStem(rig.state.fileStem, rig.previewPlayer.currentTime()),
              QStringLiteral("main_00-01-05"));
+}
+
+// Moves over the playing entry switch the time display on again without
+// restarting it, so the time goes on showing while the pointer moves.
+void TestPreviews::listMovesKeepTheTimerRunning() {
+    Rig rig;
+    rig.previewTimer.setInterval(1000);
+    rig.list.moveOver(rig.a);
+    rig.settle();
+    QVERIFY(rig.previewTimer.isActive());
+    QTest::qWait(400);
+    rig.list.moveOver(rig.a);
+    rig.settle();
+    QVERIFY(rig.previewTimer.isActive());
+    // At least 400 ms of the second have gone (a coarse timer may fire up to
+    // 5 % late).
+    QVERIFY2(rig.previewTimer.remainingTime() <= 800,
+             qPrintable(QString::number(rig.previewTimer.remainingTime())));
 }
 
 void TestPreviews::seekPreviewShowsTheSelectedEntryAtThePointer() {

@@ -29,6 +29,7 @@ private slots:
     void jumpTo();
     void savePanel();
     void savePanelFolderFailure();
+    void savePanelWithoutThumbnails();
 };
 
 void TestChapterCommands::timeLines_data() {
@@ -138,6 +139,24 @@ void TestChapterCommands::savePanelFolderFailure() {
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.pictures().isEmpty());
+}
+
+// A panel that shows no thumbnails gives a null grid: nothing is written,
+// not even the folder, and the user is told there is nothing to save.
+void TestChapterCommands::savePanelWithoutThumbnails() {
+    Rig rig;
+    const QString clip = rig.addEntry(QStringLiteral("clip.mp4"));
+    rig.play(clip, 65 * kSecond);
+    rig.commands.savePanel(QImage());
+    QVERIFY(!QFileInfo::exists(rig.dir.filePath(QStringLiteral("_CHAP"))));
+    QVERIFY(rig.pictures().isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QCOMPARE(rig.timeBox.count(), 0);
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    const FakeDialogs::Shown& shown = rig.dialogs.messages.first();
+    QCOMPARE(shown.kind, MessageKind::Information);
+    QCOMPARE(shown.text, QStringLiteral("保存するチャプター画像がありません"));
+    QCOMPARE(shown.buttons, (QList<MessageButton>{MessageButton::No, MessageButton::Ok}));
 }
 
 QTEST_MAIN(TestChapterCommands)

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -117,6 +118,7 @@ private slots:
     void chapterPanelCloseQuestion_data();
     void chapterPanelCloseQuestion();
     void busyStateHoldsInputAndTimers();
+    void busyStateDeliversWherePointerWent();
     void snapButtonTable();
     void snapButtonWithoutFile();
     void chapterRunFillsPanel();
@@ -394,6 +396,57 @@ void TestSnapshotWindows::busyStateHoldsInputAndTimers() {
     QCOMPARE(pressed.count(), 1);
 }
 
+// The pointer leaving the list or the dial while the state is held: once
+// it ends the list preview stops and the dial loses its hover look.
+void TestSnapshotWindows::busyStateDeliversWherePointerWent() {
+    WindowRig rig;
+    const QString clip = rig.dir.filePath(QStringLiteral("clip.mp4"));
+    test::writeFile(clip);
+    rig.player("MediaPlayer_pre").addMedia(clip, 100 * kSecond);
+    QVERIFY(rig.show());
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    rig.form->playlist().setEntries({clip});
+    BusyState busy({});
+    auto* dial = child<VolumeDial>(rig.form.get(), "Pie1");
+    auto* list = child<QListView>(rig.form.get(), "ListBox1");
+    auto* timeBox = child<QWidget>(rig.form.get(), "edNow");
+    FakeMediaPlayer& preview = rig.player("MediaPlayer_pre");
+
+    // Within the window: from the dial to another control.
+    QTest::mouseMove(dial);
+    QTRY_VERIFY_WITH_TIMEOUT(dial->hovered(), 5000);
+    busy.enter();
+    QTest::mouseMove(timeBox);
+    QCoreApplication::processEvents();
+    QVERIFY(dial->hovered());
+    busy.leave();
+    QTRY_VERIFY_WITH_TIMEOUT(!dial->hovered(), 5000);
+
+    // Out of the window, from the list's first entry.
+    // Entries are wider than the list: a point near their left end.
+    const QPoint entry(20, list->visualRect(list->model()->index(0, 0)).center().y());
+    QTest::mouseMove(list->viewport(), entry);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Playing, 5000);
+    busy.enter();
+    QEvent left(QEvent::Leave);
+    QCoreApplication::sendEvent(rig.form->windowHandle(), &left);
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.state(), MediaState::Playing);
+    busy.leave();
+    QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Unavailable, 5000);
+    QVERIFY(preview.fileName().isEmpty());
+    QVERIFY(rig.form->state().previewFile.isEmpty());
+
+    // Back over the list while held: the move is delivered and the entry
+    // plays again.
+    busy.enter();
+    QTest::mouseMove(list->viewport(), entry + QPoint(5, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.state(), MediaState::Unavailable);
+    busy.leave();
+    QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Playing, 5000);
+}
+
 // Left: full size at the main view's size; right: reduced; middle: the
 // size dialog; the transport timer held while a picture is awaited.
 void TestSnapshotWindows::snapButtonTable() {
@@ -464,9 +517,29 @@ void TestSnapshotWindows::chapterRunFillsPanel() {
     QTest::mouseClick(child<QWidget>(rig.form5.get(), "img7"), Qt::LeftButton);
     QCOMPARE(rig.player("MediaPlayer_main").currentTime(), 70 * kSecond);
 
-    // A new file hides the thumbnails until the next chapter run.
+    // The save writes the grid the panel shows.
+    auto* save = child<QPushButton>(rig.form5.get(), "btnImageHozon");
+    QTest::mouseClick(save, Qt::LeftButton);
+    const QDir chap(rig.dir.filePath("_CHAP"));
+    QCOMPARE(chap.entryList(QDir::Files).size(), 1);
+    QCOMPARE(rig.dialogs.messages.last().text,
+             QStringLiteral("チャプターパネルを画像として保存しました"));
+
+    // A new file hides the thumbnails until the next chapter run; a save
+    // then writes nothing and says so.
     rig.form->commands().startEntry(0);
     QVERIFY(!rig.form5->imagePanel()->isVisible());
+    QVERIFY(!rig.form5->showsThumbnails());
+    QVERIFY(rig.form5->gridPicture().isNull());
+    rig.clock.time = rig.clock.time.addSecs(5);
+    const qsizetype messages = rig.dialogs.messages.size();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(rig.dialogs.messages.size(), messages + 1);
+    QCOMPARE(rig.dialogs.messages.last().kind, MessageKind::Information);
+    QCOMPARE(rig.dialogs.messages.last().text,
+             QStringLiteral("保存するチャプター画像がありません"));
+    QCOMPARE(chap.entryList(QDir::Files).size(), 1);
+    QVERIFY(rig.dialogs.errors.isEmpty());
     Q_UNUSED(clip);
 }
 
