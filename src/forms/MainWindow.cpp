@@ -5,6 +5,7 @@
 #include "DropDownNumber.h"
 #include "GlowEffect.h"
 #include "IniFile.h"
+#include "PathBytes.h"
 #include "PlayerFrameSource.h"
 #include "PointerWatch.h"
 #include "QtClipboard.h"
@@ -669,7 +670,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(localPathFromUrl(url));
     }
     if (paths.isEmpty() || !event->possibleActions().testFlag(Qt::CopyAction))
         return;

@@ -1,7 +1,7 @@
 #include "PlaylistCommands.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include "PathBytes.h"
+
 #include <QSet>
 #include <QTimer>
 
@@ -14,19 +14,18 @@ namespace {
 
 const QString kLineBreak = QStringLiteral("\n");
 
+// Names are read as bytes (directoryEntries), so that every path found names
+// its file.
 void collectInto(const QString& folder, QSet<QString>& visited, QStringList& out) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = canonicalPath(folder);
     if (canonical.isEmpty() || visited.contains(canonical))
         return;
     visited.insert(canonical);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir())
-            collectInto(info.filePath(), visited, out);
+    for (const QString& path : directoryEntries(folder)) {
+        if (fileKind(path) == FileKind::Directory)
+            collectInto(path, visited, out);
         else
-            out.append(info.filePath());
+            out.append(path);
     }
 }
 
@@ -54,7 +53,7 @@ QString stemPart(const QString& path) {
 }
 
 bool isPresent(const QString& entry) {
-    return !entry.isEmpty() && QFileInfo(entry).isFile();
+    return fileKind(entry) == FileKind::RegularFile;
 }
 
 PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent)
