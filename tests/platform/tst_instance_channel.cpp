@@ -1,4 +1,5 @@
 #include "InstanceChannel.h"
+#include "PathBytes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -125,6 +126,7 @@ class TstInstanceChannel : public QObject {
     Q_OBJECT
 
 private slots:
+    void fileOfferKeepsNameBytes();
     void privateFolders_data();
     void privateFolders();
     void otherUserCannotTakeTheName();
@@ -232,6 +234,18 @@ void TstInstanceChannel::silentConnectionsAreClosedAndCapped() {
     QVERIFY(later.connectToRunning());
     QVERIFY(later.send(InstanceMessage::Raise));
     QTRY_COMPARE_WITH_TIMEOUT(raiseSpy.count(), 2, kTimeoutMs);
+}
+
+void TstInstanceChannel::fileOfferKeepsNameBytes() {
+    InstanceServer server(uniqueName());
+    QVERIFY(server.listen());
+    QSignalSpy offers(&server, &InstanceServer::fileOffered);
+    const QByteArray bytes("/m/caf\xE9 100%\xFF.mp4");
+    InstanceClient client(server.path());
+    QVERIFY(client.connectToRunning());
+    QVERIFY(client.offerFile(velumo::pathFromBytes(bytes), 1));
+    QVERIFY(offers.wait(kTimeoutMs));
+    QCOMPARE(velumo::pathToBytes(offers.at(0).at(1).toString()), bytes);
 }
 
 void TstInstanceChannel::fileOffersAndAnswers() {
