@@ -15,3 +15,7 @@ velumo_test(tst_e2e_hardening
     SOURCES e2e/tst_e2e_hardening.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY SERIAL TIMEOUT 900)
 add_dependencies(tst_e2e_hardening velumo)
+velumo_test(tst_e2e_filesafety
+    SOURCES e2e/tst_e2e_filesafety.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    DISPLAY SERIAL TIMEOUT 300)
+add_dependencies(tst_e2e_filesafety velumo)
