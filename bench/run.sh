@@ -9,7 +9,10 @@
 #   3. CPU time and peak memory of 30 s of 1080p playback against mpv
 #      (bench/playcpu.sh);
 #   4. the previews (bench/previews.sh): seek preview latency, and CPU and
-#      memory while playing 1080p against mpv.
+#      memory while playing 1080p against mpv;
+#   5. snapshots against ffmpeg;
+#   6. a full disk at every byte boundary of a save of the playlist and the
+#      settings file (bench_filesave): rounds that left a damaged file.
 set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"
@@ -87,3 +90,6 @@ echo "== 30 s of 1080p playback: CPU and memory against mpv =="
 "$(dirname "$0")/previews.sh" "$build"
 echo "== snapshots against ffmpeg =="
 "$(dirname "${BASH_SOURCE[0]}")/snapshots.sh" "$build"
+
+echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
+"$build/bench/bench_filesave"

@@ -54,7 +54,7 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
 
 int removeStaleTemporaryFiles(const FileLocations& files, const QDateTime& startedAt) {
     int removed = 0;
-    const qint64 before = startedAt.toSecsSinceEpoch();
+    const qint64 beforeMs = startedAt.toMSecsSinceEpoch();
     for (const QString& path : {files.iniPath, files.listPath}) {
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString dir = path.left(slash + 1);
@@ -66,7 +66,8 @@ int removeStaleTemporaryFiles(const FileLocations& files, const QDateTime& start
             const QByteArray bytes = pathToBytes(candidate);
             struct stat st {};
             if (::lstat(bytes.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-                st.st_uid != ::getuid() || st.st_nlink != 1 || st.st_mtim.tv_sec >= before)
+                st.st_uid != ::getuid() || st.st_nlink != 1 ||
+                qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 >= beforeMs)
                 continue;
             if (::unlink(bytes.constData()) == 0)
                 ++removed;

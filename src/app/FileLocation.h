@@ -33,8 +33,8 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
 // Removes temporary files that a save cut short has left beside the files of
 // `files`: only files with a name that replaceFile() gives its temporary
 // files (temporaryFileName()), that are regular files with a single link,
-// owned by this user and last changed in a second before startedAt (the
-// start of this process), so never a file of the user's own nor one that a
+// owned by this user and last changed before startedAt (the start of this
+// process), so never a file of the user's own nor one that a
 // save of this run is writing. Call only while holding the instance lock, so
 // that no other player of this user is saving. Returns how many were
 // removed.
