@@ -41,7 +41,7 @@ truncated=0
 leftovers=0
 not_removed=0
 for round in $(seq "$rounds"); do
-    before=$(find "$work" -mindepth 1 -maxdepth 1 \( -name 'velumo.ini.??????' -o -name 'listdata.txt.??????' \) | wc -l)
+    before=$(find "$work" -mindepth 1 -maxdepth 1 \( -name '.velumo.ini.velumo-save-??????' -o -name '.listdata.txt.velumo-save-??????' \) | wc -l)
     "$work/velumo" 2>/dev/null &
     pid=$!
     if ! wait_window; then
@@ -50,7 +50,7 @@ for round in $(seq "$rounds"); do
         exit 1
     fi
     # The start before has removed what the round before left.
-    if [ "$before" -gt 0 ] && [ "$(find "$work" -mindepth 1 -maxdepth 1 \( -name 'velumo.ini.??????' -o -name 'listdata.txt.??????' \) | wc -l)" -gt 0 ]; then
+    if [ "$before" -gt 0 ] && [ "$(find "$work" -mindepth 1 -maxdepth 1 \( -name '.velumo.ini.velumo-save-??????' -o -name '.listdata.txt.velumo-save-??????' \) | wc -l)" -gt 0 ]; then
         not_removed=$((not_removed + 1))
     fi
     delay_ms=$((RANDOM % 11))
@@ -64,7 +64,7 @@ for round in $(seq "$rounds"); do
         truncated=$((truncated + 1))
         cp "$work/velumo.ini" "$work/listdata.txt" /tmp/ 2>/dev/null || true
     fi
-    left=$(find "$work" -mindepth 1 -maxdepth 1 \( -name 'velumo.ini.??????' -o -name 'listdata.txt.??????' \) | wc -l)
+    left=$(find "$work" -mindepth 1 -maxdepth 1 \( -name '.velumo.ini.velumo-save-??????' -o -name '.listdata.txt.velumo-save-??????' \) | wc -l)
     leftovers=$((leftovers + left))
 done
 

@@ -10,8 +10,11 @@
 #      (bench/playcpu.sh);
 #   4. the previews (bench/previews.sh): seek preview latency, and CPU and
 #      memory while playing 1080p against mpv;
-#   5. idle CPU over 20 s without a file and paused, against mpv
-#      (bench/idlecpu.sh).
+#   5. snapshots against ffmpeg;
+#   6. idle CPU over 20 s without a file and paused, against mpv
+#      (bench/idlecpu.sh);
+#   7. a full disk at every byte boundary of a save of the playlist and the
+#      settings file (bench_filesave): rounds that left a damaged file.
 set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"
@@ -90,3 +93,6 @@ echo "== 30 s of 1080p playback: CPU and memory against mpv =="
 echo "== snapshots against ffmpeg =="
 "$(dirname "${BASH_SOURCE[0]}")/snapshots.sh" "$build"
 "$(dirname "${BASH_SOURCE[0]}")/idlecpu.sh" "$build/velumo"
+
+echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
+"$build/bench/bench_filesave"

@@ -7,6 +7,7 @@
 #include "InstanceLock.h"
 #include "MainWindow.h"
 #include "MpvBackend.h"
+#include "PathBytes.h"
 #include "PulseMeter.h"
 #include "QtDialogs.h"
 #include "SnapshotSizeDialog.h"
@@ -17,7 +18,7 @@
 #include "WindowSystem.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDateTime>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -27,15 +28,16 @@ using namespace velumo;
 
 namespace {
 
-// The first argument names a media file. A relative path is made absolute so
-// that the playlist entry still names the file after a restart elsewhere.
-QString firstArgument(const QStringList& args) {
-    if (args.size() < 2)
+// The first argument names a media file; its bytes are kept (pathFromBytes).
+// A relative path is made absolute so that the playlist entry still names the
+// file after a restart elsewhere.
+QString firstArgument(int argc, char** argv) {
+    if (argc < 2)
         return {};
-    const QString arg = args.at(1);
-    if (arg.isEmpty() || arg.contains(QLatin1String("://")) || !QFileInfo(arg).isRelative())
+    const QString arg = pathFromBytes(argv[1]);
+    if (arg.isEmpty() || arg.contains(QLatin1String("://")) || arg.startsWith(u'/'))
         return arg;
-    return QFileInfo(arg).absoluteFilePath();
+    return absolutePath(arg);
 }
 
 } // namespace
@@ -43,6 +45,7 @@ QString firstArgument(const QStringList& args) {
 int main(int argc, char** argv) {
     // Orders this start among others begun at nearly the same time.
     const qint64 startStamp = processStartStamp();
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
 
     // The single-instance decision runs before any connection to the
     // display, so that a burst of starts handing over their files stays
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     StartupDecision decision;
     {
         QCoreApplication decider(argc, argv);
-        file = firstArgument(QCoreApplication::arguments());
+        file = firstArgument(argc, argv);
         InstanceClient client(channelPath);
         decision = decideStartup(lock, client, file, startStamp);
     }
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
     const FileLocations files =
         chooseFileLocations(QCoreApplication::applicationFilePath(), defaultConfigHome());
     if (decision.holdsLock)
-        removeStaleTemporaryFiles(files);
+        removeStaleTemporaryFiles(files, startedAt);
 
     // The six windows, in this order; each lives until the program ends.
     PulseMeter audioMeter;

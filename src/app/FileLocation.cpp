@@ -1,10 +1,13 @@
 #include "FileLocation.h"
 
+#include "FileReplace.h"
+#include "PathBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velumo {
@@ -49,22 +52,24 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
     return own;
 }
 
-int removeStaleTemporaryFiles(const FileLocations& files) {
+int removeStaleTemporaryFiles(const FileLocations& files, const QDateTime& startedAt) {
     int removed = 0;
+    const qint64 beforeMs = startedAt.toMSecsSinceEpoch();
     for (const QString& path : {files.iniPath, files.listPath}) {
-        const QFileInfo target(path);
-        const QRegularExpression pattern(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$")
-                                             .arg(QRegularExpression::escape(target.fileName())));
-        const QDir dir = target.absoluteDir();
-        const QStringList names =
-            dir.entryList({target.fileName() + QStringLiteral(".??????")},
-                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        for (const QString& name : names) {
-            const QFileInfo candidate(dir.filePath(name));
-            if (!pattern.match(name).hasMatch() || candidate.isSymLink() ||
-                candidate.ownerId() != ::getuid())
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString dir = path.left(slash + 1);
+        const QString targetName = path.mid(slash + 1);
+        for (const QString& candidate :
+             directoryEntries(dir.isEmpty() ? QStringLiteral(".") : dir)) {
+            if (!isTemporaryFileName(candidate.mid(candidate.lastIndexOf(u'/') + 1), targetName))
                 continue;
-            if (QFile::remove(candidate.filePath()))
+            const QByteArray bytes = pathToBytes(candidate);
+            struct stat st {};
+            if (::lstat(bytes.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                st.st_uid != ::getuid() || st.st_nlink != 1 ||
+                qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 >= beforeMs)
+                continue;
+            if (::unlink(bytes.constData()) == 0)
                 ++removed;
         }
     }

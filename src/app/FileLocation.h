@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -30,11 +31,14 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
                                   const DirWritableTest& dirWritable = isDirWritable);
 
 // Removes temporary files that a save cut short has left beside the files of
-// `files`: regular files of this user named like a file of `files` followed
-// by a dot and six letters or digits. Call only while holding the instance
-// lock, so that no other player of this user is saving. Returns how many
-// were removed.
-int removeStaleTemporaryFiles(const FileLocations& files);
+// `files`: only files with a name that replaceFile() gives its temporary
+// files (temporaryFileName()), that are regular files with a single link,
+// owned by this user and last changed before startedAt (the start of this
+// process), so never a file of the user's own nor one that a
+// save of this run is writing. Call only while holding the instance lock, so
+// that no other player of this user is saving. Returns how many were
+// removed.
+int removeStaleTemporaryFiles(const FileLocations& files, const QDateTime& startedAt);
 
 // $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
 QString defaultConfigHome();

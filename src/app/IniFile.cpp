@@ -1,21 +1,22 @@
 #include "IniFile.h"
 
+#include "FileReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace velumo {
 
 namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16LeBom("\xFF\xFE");
+const QByteArray kUtf16BeBom("\xFE\xFF");
 
 bool hasLineBreak(const QString& s) {
     return s.contains(u'\r') || s.contains(u'\n');
-}
-
-bool isBlank(const QByteArray& text) {
-    return text.trimmed().isEmpty();
 }
 
 QString cutValue(const QString& value) {
@@ -33,11 +34,55 @@ bool isQuoted(const QString& s) {
 
 } // namespace
 
-IniFile::Line IniFile::parseLine(QByteArray text, QByteArray ending) {
+QString IniFile::decodeText(const QByteArray& bytes) const {
+    switch (m_encoding) {
+    case Encoding::Utf16Le:
+        return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)
+            .decode(bytes);
+    case Encoding::Utf16Be:
+        return QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)
+            .decode(bytes);
+    case Encoding::Utf8:
+    case Encoding::Utf8Bom:
+        break;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray IniFile::encodeText(const QString& text) const {
+    switch (m_encoding) {
+    case Encoding::Utf16Le:
+        return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)
+            .encode(text);
+    case Encoding::Utf16Be:
+        return QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)
+            .encode(text);
+    case Encoding::Utf8:
+    case Encoding::Utf8Bom:
+        break;
+    }
+    return text.toUtf8();
+}
+
+QByteArray IniFile::bom() const {
+    switch (m_encoding) {
+    case Encoding::Utf8Bom:
+        return kUtf8Bom;
+    case Encoding::Utf16Le:
+        return kUtf16LeBom;
+    case Encoding::Utf16Be:
+        return kUtf16BeBom;
+    case Encoding::Utf8:
+        break;
+    }
+    return {};
+}
+
+IniFile::Line IniFile::parseLine(QByteArray text, QByteArray ending) const {
     Line line;
     line.text = std::move(text);
     line.ending = std::move(ending);
-    const QString s = QString::fromUtf8(line.text).trimmed();
+    const QString s = decodeText(line.text).trimmed();
     if (s.startsWith(u'[')) {
         const qsizetype close = s.indexOf(u']');
         if (close > 0) {
@@ -64,17 +109,36 @@ IniFile::Line IniFile::parseLine(QByteArray text, QByteArray ending) {
 
 void IniFile::setContent(const QByteArray& bytes) {
     m_lines.clear();
-    m_bom = bytes.startsWith(kUtf8Bom);
+    if (bytes.startsWith(kUtf8Bom))
+        m_encoding = Encoding::Utf8Bom;
+    else if (bytes.startsWith(kUtf16LeBom))
+        m_encoding = Encoding::Utf16Le;
+    else if (bytes.startsWith(kUtf16BeBom))
+        m_encoding = Encoding::Utf16Be;
+    else
+        m_encoding = Encoding::Utf8;
+    // Lines are split on code units: bytes in UTF-8, byte pairs in UTF-16 (an
+    // odd last byte stays with the last line).
+    const bool wide = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
+    const qsizetype unit = wide ? 2 : 1;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto codeAt = [&](qsizetype i) -> char16_t {
+        if (!wide)
+            return data[i];
+        return m_encoding == Encoding::Utf16Le ? char16_t(data[i] | (data[i + 1] << 8))
+                                               : char16_t((data[i] << 8) | data[i + 1]);
+    };
     const qsizetype size = bytes.size();
-    qsizetype start = m_bom ? kUtf8Bom.size() : 0;
+    qsizetype start = bom().size();
     qsizetype i = start;
-    while (i < size) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
+    while (i + unit <= size) {
+        const char16_t c = codeAt(i);
+        if (c != u'\r' && c != u'\n') {
+            i += unit;
             continue;
         }
-        const qsizetype endLen = (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
+        const bool pair = c == u'\r' && i + 2 * unit <= size && codeAt(i + unit) == u'\n';
+        const qsizetype endLen = pair ? 2 * unit : unit;
         m_lines.append(parseLine(bytes.mid(start, i - start), bytes.mid(i, endLen)));
         i += endLen;
         start = i;
@@ -84,9 +148,7 @@ void IniFile::setContent(const QByteArray& bytes) {
 }
 
 QByteArray IniFile::content() const {
-    QByteArray out;
-    if (m_bom)
-        out += kUtf8Bom;
+    QByteArray out = bom();
     for (const Line& line : m_lines) {
         out += line.text;
         out += line.ending;
@@ -114,23 +176,13 @@ bool IniFile::load(const QString& path) {
     return true;
 }
 
-bool IniFile::save() {
+bool IniFile::save(const WriteCall& write) {
     m_error.clear();
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("No file name given");
         return false;
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString());
-        return false;
-    }
-    file.write(content());
-    if (!file.commit()) {
-        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString());
-        return false;
-    }
-    return true;
+    return replaceFile(m_path, content(), &m_error, write);
 }
 
 std::optional<IniFile::Range> IniFile::findSection(const QString& section) const {
@@ -177,15 +229,16 @@ QByteArray IniFile::newLineEnding() const {
         if (!line.ending.isEmpty())
             return line.ending;
     }
-    return QByteArrayLiteral("\n");
+    const bool wide = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
+    return encodeText(wide ? QStringLiteral("\r\n") : QStringLiteral("\n"));
 }
 
-void IniFile::insertLines(qsizetype at, const QList<QByteArray>& texts) {
+void IniFile::insertLines(qsizetype at, const QStringList& texts) {
     const QByteArray eol = newLineEnding();
     if (at > 0 && m_lines[at - 1].ending.isEmpty())
         m_lines[at - 1].ending = eol;
-    for (const QByteArray& text : texts)
-        m_lines.insert(at++, parseLine(text, eol));
+    for (const QString& text : texts)
+        m_lines.insert(at++, parseLine(encodeText(text), eol));
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
@@ -197,23 +250,23 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         return false;
 
     const bool needsQuotes = value.trimmed() != value || isQuoted(value);
-    const QByteArray valueText = needsQuotes ? '"' + value.toUtf8() + '"' : value.toUtf8();
+    const QString valueText = needsQuotes ? u'"' + value + u'"' : value;
 
     const auto range = findSection(section);
     if (!range) {
-        insertLines(m_lines.size(), {'[' + section.toUtf8() + ']', key.toUtf8() + '=' + valueText});
+        insertLines(m_lines.size(), {u'[' + section + u']', key + u'=' + valueText});
         return true;
     }
     const qsizetype index = findKey(*range, key);
     if (index >= 0) {
         Line& line = m_lines[index];
-        line = parseLine(line.name.toUtf8() + '=' + valueText, line.ending);
+        line = parseLine(encodeText(line.name + u'=' + valueText), line.ending);
         return true;
     }
     qsizetype at = range->end;
-    while (at > range->header + 1 && isBlank(m_lines[at - 1].text))
+    while (at > range->header + 1 && decodeText(m_lines[at - 1].text).trimmed().isEmpty())
         --at;
-    insertLines(at, {key.toUtf8() + '=' + valueText});
+    insertLines(at, {key + u'=' + valueText});
     return true;
 }
 

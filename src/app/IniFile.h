@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FileReplace.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,10 +24,13 @@ namespace velumo {
 // Every other line (comments starting with ';' or '#', blank lines, junk) is
 // kept as it is.
 //
-// The text is UTF-8; lines end at CR LF, lone CR or lone LF. Writing changes
-// only the line of the key written or adds lines; all other bytes, a UTF-8
-// byte-order mark and the existing line endings are kept. Added lines end with
-// the file's first line ending, LF when the file has none.
+// A leading byte-order mark FF FE or FE FF makes the text UTF-16 little- or
+// big-endian, as the Windows profile functions read it; otherwise it is
+// UTF-8 (with or without the mark EF BB BF). Lines end at CR LF, lone CR or
+// lone LF. Writing changes only the line of the key written or adds lines,
+// in the file's own encoding; all other bytes, the mark and the existing line
+// endings are kept. Added lines end with the file's first line ending; when
+// the file has none, LF in UTF-8 and CR LF in UTF-16.
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;
@@ -37,9 +43,10 @@ public:
 
     // Writes the content to the path given to load() through a temporary file
     // in the same folder that then replaces the file, so the old file stays
-    // whole when writing fails. Returns false with errorString() set when the
-    // file cannot be written (also when load() was never called).
-    bool save();
+    // whole when writing fails (replaceFile(); write is its write call).
+    // Returns false with errorString() set when the file cannot be written
+    // (also when load() was never called).
+    bool save(const WriteCall& write = {});
 
     // Replaces the content by bytes, as if read from a file; the path stays.
     void setContent(const QByteArray& bytes);
@@ -78,15 +85,20 @@ private:
         qsizetype end;    // index after the last line of the section
     };
 
-    static Line parseLine(QByteArray text, QByteArray ending);
+    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+    Line parseLine(QByteArray text, QByteArray ending) const;
+    QString decodeText(const QByteArray& bytes) const;
+    QByteArray encodeText(const QString& text) const;
+    QByteArray bom() const;
     std::optional<Range> findSection(const QString& section) const;
     qsizetype findKey(const Range& range, const QString& key) const;
     QByteArray newLineEnding() const;
-    void insertLines(qsizetype at, const QList<QByteArray>& texts);
+    void insertLines(qsizetype at, const QStringList& texts);
 
     QString m_path;
     QString m_error;
-    bool m_bom = false;
+    Encoding m_encoding = Encoding::Utf8;
     QList<Line> m_lines;
 };
 

@@ -1,8 +1,10 @@
 #include "ListFile.h"
 
+#include "FileReplace.h"
+#include "PathBytes.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -10,10 +12,16 @@ namespace velumo {
 
 namespace {
 
+// UTF-8 text (the system code page is UTF-8 here) goes through
+// pathFromBytes/pathToBytes, so that file names that are not valid UTF-8 keep
+// their bytes.
 struct Mark {
     ListEncoding encoding;
     QByteArrayView bytes;
     QStringConverter::Encoding converter;
+    bool utf8() const {
+        return converter == QStringConverter::Utf8 || converter == QStringConverter::System;
+    }
 };
 
 const Mark kMarks[] = {
@@ -47,8 +55,14 @@ ListFileContent ListFile::decode(const QByteArray& bytes) {
             break;
         }
     }
-    QStringDecoder decoder(mark->converter, kFlags);
-    const QString text = decoder.decode(QByteArrayView(bytes).sliced(mark->bytes.size()));
+    const QByteArrayView body = QByteArrayView(bytes).sliced(mark->bytes.size());
+    QString text;
+    if (mark->utf8()) {
+        text = pathFromBytes(body);
+    } else {
+        QStringDecoder decoder(mark->converter, kFlags);
+        text = decoder.decode(body);
+    }
 
     ListFileContent content;
     content.encoding = mark->encoding;
@@ -82,9 +96,13 @@ QByteArray ListFile::encode(const QStringList& entries, ListEncoding encoding) {
         text += QLatin1StringView("\r\n");
     }
     const Mark& mark = markOf(encoding);
-    QStringEncoder encoder(mark.converter, kFlags);
     QByteArray bytes = mark.bytes.toByteArray();
-    bytes += encoder.encode(text);
+    if (mark.utf8()) {
+        bytes += pathToBytes(text);
+    } else {
+        QStringEncoder encoder(mark.converter, kFlags);
+        bytes += encoder.encode(text);
+    }
     return bytes;
 }
 
@@ -107,16 +125,8 @@ ListFile::ReadResult ListFile::load(const QString& path) {
 }
 
 bool ListFile::save(const QString& path, const QStringList& entries, ListEncoding encoding,
-                    QString* error) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(encode(entries, encoding));
-        if (file.commit())
-            return true;
-    }
-    if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return false;
+                    QString* error, const WriteCall& write) {
+    return replaceFile(path, encode(entries, encoding), error, write);
 }
 
 } // namespace velumo

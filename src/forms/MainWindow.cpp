@@ -6,6 +6,7 @@
 #include "GlowEffect.h"
 #include "IniFile.h"
 #include "MessageText.h"
+#include "PathBytes.h"
 #include "PlayerFrameSource.h"
 #include "PointerWatch.h"
 #include "QtClipboard.h"
@@ -741,7 +742,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(localPathFromUrl(url));
     }
     if (paths.isEmpty() || !event->possibleActions().testFlag(Qt::CopyAction))
         return;

@@ -1,5 +1,7 @@
 #include "InstanceChannel.h"
 
+#include "PathBytes.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -250,8 +252,7 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
                 bool stampOk = false;
                 const qint64 stamp = parts.size() == 2 ? parts[0].toLongLong(&stampOk) : 0;
                 const QString path =
-                    stampOk ? QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1]))
-                            : QString();
+                    stampOk ? pathFromBytes(QByteArray::fromPercentEncoding(parts[1])) : QString();
                 if (!path.isEmpty()) {
                     peer->request = m_nextRequest++;
                     messages.append({Kind::File, {peer->request, path, stamp}});
@@ -391,7 +392,7 @@ bool InstanceClient::send(InstanceMessage message) {
 
 bool InstanceClient::offerFile(const QString& path, qint64 startStamp) {
     const QByteArray line = kFilePrefix + QByteArray::number(startStamp) + ' ' +
-                            path.toUtf8().toPercentEncoding() + '\n';
+                            pathToBytes(path).toPercentEncoding() + '\n';
     if (line.size() > InstanceServer::kMaxLineLength)
         return false;
     return writeLine(line);

@@ -3,10 +3,9 @@
 #include "MpvHandle.h"
 #include "MpvNodes.h"
 #include "MpvProperties.h"
+#include "PathBytes.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -128,7 +127,7 @@ bool MpvPlayer::startLoad(const QString& path, bool async) {
     if (path.isEmpty())
         return refuse(QStringLiteral("the path is empty"));
     // mpv would play a folder as a playlist of its files.
-    if (QFileInfo(path).isDir())
+    if (fileKind(path) == FileKind::Directory)
         return refuse(QStringLiteral("it is a folder"));
     if (!ensureCore())
         return refuse(QStringLiteral("no mpv core"));
@@ -136,7 +135,7 @@ bool MpvPlayer::startLoad(const QString& path, bool async) {
 
     // The path travels as one argument; per-file options start the file
     // paused at full volume.
-    const QByteArray url = QFile::encodeName(path);
+    const QByteArray url = pathToBytes(path);
     mpv_node optionValues[] = {stringNode(mpvnames::kValueYes),
                                stringNode(m_renderer ? mpvnames::kValueAuto : mpvnames::kValueNo),
                                stringNode(mpvnames::kValueFullVolume)};

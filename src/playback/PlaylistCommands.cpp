@@ -1,9 +1,8 @@
 #include "PlaylistCommands.h"
 
 #include "MessageText.h"
+#include "PathBytes.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QSet>
 #include <QTimer>
 
@@ -16,19 +15,18 @@ namespace {
 
 const QString kLineBreak = QStringLiteral("\n");
 
+// Names are read as bytes (directoryEntries), so that every path found names
+// its file.
 void collectInto(const QString& folder, QSet<QString>& visited, QStringList& out) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = canonicalPath(folder);
     if (canonical.isEmpty() || visited.contains(canonical))
         return;
     visited.insert(canonical);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir())
-            collectInto(info.filePath(), visited, out);
+    for (const QString& path : directoryEntries(folder)) {
+        if (fileKind(path) == FileKind::Directory)
+            collectInto(path, visited, out);
         else
-            out.append(info.filePath());
+            out.append(path);
     }
 }
 
@@ -56,7 +54,7 @@ QString stemPart(const QString& path) {
 }
 
 bool isPresent(const QString& entry) {
-    return !entry.isEmpty() && QFileInfo(entry).isFile();
+    return fileKind(entry) == FileKind::RegularFile;
 }
 
 PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent)

@@ -1,4 +1,5 @@
 #include "FileLocation.h"
+#include "FileReplace.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -6,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace velumo;
 
@@ -113,21 +116,52 @@ void TestFileLocation::staleTemporaryFilesAreRemoved() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const FileLocations files{root.filePath("velumo.ini"), root.filePath("listdata.txt")};
-    const QStringList stale{"velumo.ini.aB3xQz", "listdata.txt.000000", "listdata.txt.Zz9Yy8"};
-    const QStringList kept{"velumo.ini",       "listdata.txt",       "velumo.ini.bak",
-                           "velumo.ini.aB3xQ", "velumo.ini.aB3xQz7", "velumo.ini.aB-xQz",
-                           "other.ini.aB3xQz", "xvelumo.ini.aB3xQz"};
-    for (const QString& name : stale + kept)
-        QVERIFY(test::writeFile(root.filePath(name), "x"));
-    QVERIFY(QDir().mkdir(root.filePath("velumo.ini.folder")));
-    QVERIFY(QFile::link(root.filePath("velumo.ini"), root.filePath("velumo.ini.Link12")));
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    const QDateTime earlier = startedAt.addSecs(-60);
+    const auto make = [&](const QString& name, const QDateTime& changed) {
+        QFile f(root.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1 && f.flush() &&
+               f.setFileTime(changed, QFileDevice::FileModificationTime);
+    };
+    const QStringList stale{temporaryFileName("velumo.ini", "aB3xQz"),
+                            temporaryFileName("listdata.txt", "000000")};
+    // The user's own files, whatever their names look like.
+    const QStringList users{"velumo.ini",          "listdata.txt",
+                            "listdata.txt.backup", "velumo.ini.backup",
+                            "listdata.txt.before", "velumo.ini.latest",
+                            "velumo.ini.aB3xQz",   "listdata.txt.Zz9Yy8",
+                            ".velumo.ini.aB3xQz",  "other.ini.velumo-save-aB3xQz"};
+    for (const QString& name : stale + users)
+        QVERIFY2(make(name, earlier), qPrintable(name));
+    // Made during this run: a save of this process may be writing it.
+    const QString fresh = temporaryFileName("listdata.txt", "Fresh1");
+    QVERIFY(make(fresh, startedAt.addSecs(1)));
+    // Of another user.
+    const QString foreign = temporaryFileName("listdata.txt", "Other1");
+    QVERIFY(make(foreign, earlier));
+    const bool chowned =
+        ::chown(QFile::encodeName(root.filePath(foreign)).constData(), 12345, 12345) == 0;
+    // A folder, a link and a file with a second name under the pattern.
+    QVERIFY(QDir().mkdir(root.filePath(temporaryFileName("velumo.ini", "Folder"))));
+    QVERIFY(QFile::link(root.filePath("velumo.ini"),
+                        root.filePath(temporaryFileName("velumo.ini", "Link12"))));
+    QVERIFY(::link(QFile::encodeName(root.filePath("listdata.txt.backup")).constData(),
+                   QFile::encodeName(root.filePath(temporaryFileName("listdata.txt", "Hard12")))
+                       .constData()) == 0);
 
-    QCOMPARE(removeStaleTemporaryFiles(files), int(stale.size()));
+    QCOMPARE(removeStaleTemporaryFiles(files, startedAt), int(stale.size()));
     for (const QString& name : stale)
         QVERIFY2(!QFileInfo::exists(root.filePath(name)), qPrintable(name));
-    for (const QString& name : kept + QStringList{"velumo.ini.folder", "velumo.ini.Link12"})
-        QVERIFY2(QFileInfo::exists(root.filePath(name)), qPrintable(name));
-    QCOMPARE(removeStaleTemporaryFiles(files), 0);
+    QStringList kept = users + QStringList{fresh, temporaryFileName("velumo.ini", "Folder"),
+                                           temporaryFileName("velumo.ini", "Link12"),
+                                           temporaryFileName("listdata.txt", "Hard12")};
+    if (chowned)
+        kept.append(foreign);
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(root.filePath(name)) ||
+                     QFileInfo(root.filePath(name)).isSymLink(),
+                 qPrintable(name));
+    QCOMPARE(removeStaleTemporaryFiles(files, startedAt), 0);
 }
 
 void TestFileLocation::configFolderCreatedPrivate() {

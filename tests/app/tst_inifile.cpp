@@ -17,6 +17,23 @@ IniFile iniOf(const QByteArray& bytes) {
     return ini;
 }
 
+// text in the named encoding, with its byte-order mark ("utf-8": none).
+QByteArray encoded(const QString& encoding, const QString& text) {
+    if (encoding == "utf-8")
+        return text.toUtf8();
+    if (encoding == "utf-8 mark")
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    const bool le = encoding == "utf-16le";
+    QByteArray out = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        out += le ? lo : hi;
+        out += le ? hi : lo;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestIniFile : public QObject {
@@ -39,6 +56,8 @@ private slots:
     void loadFailsOnDirectory();
     void saveWritesBytes();
     void saveFailsWithoutFolder();
+    void encodings_data();
+    void encodings();
 };
 
 void TestIniFile::read_data() {
@@ -401,6 +420,58 @@ void TestIniFile::saveFailsWithoutFolder() {
     IniFile unnamed;
     QVERIFY(!unnamed.save());
     QVERIFY(!unnamed.errorString().isEmpty());
+}
+
+void TestIniFile::encodings_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("top");   // form top as read
+    QTest::addColumn<QString>("singl"); // onryo singl as read
+    QTest::addColumn<QString>("after"); // after top=7, left=8 and sokudo step=3
+
+    const QString full = QStringLiteral("; 設定 \U0001F600\r\n[Form]\r\ntop=42\r\n\r\n[onryo]\r\n"
+                                        "singl=0.25\r\n");
+    const QString fullAfter = QStringLiteral("; 設定 \U0001F600\r\n[Form]\r\ntop=7\r\nleft=8\r\n"
+                                             "\r\n[onryo]\r\nsingl=0.25\r\n[sokudo]\r\nstep=3\r\n");
+    for (const char* encoding : {"utf-8", "utf-8 mark", "utf-16le", "utf-16be"}) {
+        QTest::addRow("%s: keys, comment, blank line", encoding) << encoding << full << "42"
+                                                                 << "0.25" << fullAfter;
+    }
+    for (const char* encoding : {"utf-16le", "utf-16be"}) {
+        QTest::addRow("%s: mark alone", encoding)
+            << encoding << QString() << QString() << QString()
+            << QStringLiteral("[form]\r\ntop=7\r\nleft=8\r\n[sokudo]\r\nstep=3\r\n");
+        QTest::addRow("%s: last line without end", encoding)
+            << encoding << QStringLiteral("[onryo]\r\nsingl=0.5") << QString() << "0.5"
+            << QStringLiteral("[onryo]\r\nsingl=0.5\r\n[form]\r\ntop=7\r\nleft=8\r\n"
+                              "[sokudo]\r\nstep=3\r\n");
+        QTest::addRow("%s: LF line ends stay", encoding)
+            << encoding << QStringLiteral("[form]\ntop=1\n") << "1" << QString()
+            << QStringLiteral("[form]\ntop=7\nleft=8\n[sokudo]\nstep=3\n");
+    }
+}
+
+void TestIniFile::encodings() {
+    QFETCH(QString, encoding);
+    QFETCH(QString, before);
+    QFETCH(QString, top);
+    QFETCH(QString, singl);
+    QFETCH(QString, after);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("velumo.ini"));
+    QVERIFY(test::writeFile(path, encoded(encoding, before)));
+    IniFile ini;
+    QVERIFY(ini.load(path));
+    QCOMPARE(ini.content(), encoded(encoding, before));
+    QCOMPARE(ini.readString("form", "top", QString()), top);
+    QCOMPARE(ini.readString("onryo", "singl", QString()), singl);
+    QVERIFY(ini.writeString("form", "top", "7"));
+    QVERIFY(ini.writeString("form", "left", "8"));
+    QVERIFY(ini.writeString("sokudo", "step", "3"));
+    QVERIFY(ini.save());
+    QCOMPARE(test::readFile(path), encoded(encoding, after));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -34,6 +34,8 @@ private slots:
     void saveFailsWithoutFolder();
     void saveReplacesFile();
     void largeListRoundTrip();
+    void nonUtf8NamesKeepTheirBytes_data();
+    void nonUtf8NamesKeepTheirBytes();
 };
 
 void TestListFile::decode_data() {
@@ -67,10 +69,11 @@ void TestListFile::decode_data() {
     QTest::newRow("UTF-8 without mark")
         << QByteArray("/m/\xC3\xA4.mp3\r\n") << QStringList{QString::fromUtf8("/m/\u00E4.mp3")}
         << ListEncoding::System;
-    QTest::newRow("invalid UTF-8 replaced")
+    QTest::newRow("invalid UTF-8 escaped")
         << QByteArray("a\xFF"
                       "b\r\nc")
-        << QStringList{QString::fromUtf8("a\uFFFDb"), "c"} << ListEncoding::System;
+        << QStringList{QStringLiteral("a") + QChar(0xDCFF) + QStringLiteral("b"), "c"}
+        << ListEncoding::System;
     QTest::newRow("UTF-8 mark") << kUtf8Bom + QByteArray("\xE2\x82\xAC\r\nb")
                                 << QStringList{QString::fromUtf8("\u20AC"), "b"}
                                 << ListEncoding::Utf8Bom;
@@ -226,6 +229,36 @@ void TestListFile::largeListRoundTrip() {
         QCOMPARE(read.content.entries.size(), entries.size());
         QCOMPARE(read.content.entries, entries);
     }
+}
+
+void TestListFile::nonUtf8NamesKeepTheirBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Latin-1 name") << QByteArray("/m/caf\xE9.mp4\r\n/m/b.mp4\r\n");
+    QTest::newRow("Latin-1 name, UTF-8 mark") << kUtf8Bom + QByteArray("/m/caf\xE9.mp4\r\n");
+    QTest::newRow("Shift JIS name") << QByteArray("/m/\x93\xFA\x96\x7B.mp4\r\n");
+    QTest::newRow("cut sequence") << QByteArray("/m/\xE6\x97.mp4\r\n");
+    QTest::newRow("overlong slash") << QByteArray("/m/\xC0\xAF.mp4\r\n");
+    QTest::newRow("encoded surrogate") << QByteArray("/m/\xED\xA0\x80.mp4\r\n");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("/m/\xF4\x90\x80\x80.mp4\r\n");
+    QTest::newRow("valid and invalid mixed")
+        << QByteArray("/\xE6\x97\xA5\xFF\xF0\x9F\x98\x80\x80.mp4\r\n");
+}
+
+void TestListFile::nonUtf8NamesKeepTheirBytes() {
+    QFETCH(QByteArray, bytes);
+    const ListFileContent content = ListFile::decode(bytes);
+    QCOMPARE(ListFile::encode(content.entries, content.encoding), bytes);
+
+    // Through the file system too.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("listdata.txt"));
+    QVERIFY(test::writeFile(path, bytes));
+    const ListFile::ReadResult read = ListFile::load(path);
+    QCOMPARE(read.status, ListFile::Status::Loaded);
+    QString error;
+    QVERIFY(ListFile::save(path, read.content.entries, read.content.encoding, &error));
+    QCOMPARE(test::readFile(path), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestListFile)

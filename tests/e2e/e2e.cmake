@@ -20,3 +20,7 @@ velumo_test(tst_e2e_robustness
     LIBS Qt6::Network
     DISPLAY SERIAL TIMEOUT 600)
 add_dependencies(tst_e2e_robustness velumo)
+velumo_test(tst_e2e_filesafety
+    SOURCES e2e/tst_e2e_filesafety.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    DISPLAY SERIAL TIMEOUT 300)
+add_dependencies(tst_e2e_filesafety velumo)

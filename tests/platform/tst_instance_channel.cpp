@@ -1,4 +1,5 @@
 #include "InstanceChannel.h"
+#include "PathBytes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -125,6 +126,7 @@ class TstInstanceChannel : public QObject {
     Q_OBJECT
 
 private slots:
+    void fileOfferKeepsNameBytes();
     void privateFolders_data();
     void privateFolders();
     void otherUserCannotTakeTheName();
@@ -279,6 +281,18 @@ void TstInstanceChannel::connectionsWithTheirWorkDoneDoNotBlockAnOffer() {
     QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, InstanceServer::kIdleTimeoutMs * 3);
     for (const auto& socket : lingering)
         QCOMPARE(socket->state(), QLocalSocket::UnconnectedState);
+}
+
+void TstInstanceChannel::fileOfferKeepsNameBytes() {
+    InstanceServer server(uniqueName());
+    QVERIFY(server.listen());
+    QSignalSpy offers(&server, &InstanceServer::fileOffered);
+    const QByteArray bytes("/m/caf\xE9 100%\xFF.mp4");
+    InstanceClient client(server.path());
+    QVERIFY(client.connectToRunning());
+    QVERIFY(client.offerFile(velumo::pathFromBytes(bytes), 1));
+    QVERIFY(offers.wait(kTimeoutMs));
+    QCOMPARE(velumo::pathToBytes(offers.at(0).at(1).toString()), bytes);
 }
 
 void TstInstanceChannel::fileOffersAndAnswers() {

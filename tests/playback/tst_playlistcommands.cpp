@@ -1,5 +1,6 @@
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
+#include "PathBytes.h"
 #include "PlaylistCommands.h"
 #include "TestUtil.h"
 
@@ -7,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velumo;
 
@@ -103,6 +108,7 @@ private slots:
     void pressesOnEmptyListOrBesideEntries();
     void folderSearchCollectsDepthFirst();
     void folderSearchWithNothingFound();
+    void folderSearchKeepsNameBytes();
     void folderSearchCancelled();
     void stopPlayToggles();
     void fileInformationMessage();
@@ -480,6 +486,21 @@ void PlaylistCommandsTest::folderSearchCollectsDepthFirst() {
     QCOMPARE(r.playlist.entries().mid(1), found);
     QCOMPARE(r.state.playIndex, found.size());
     QCOMPARE(r.player.fileName(), found.last());
+}
+
+void PlaylistCommandsTest::folderSearchKeepsNameBytes() {
+    Rig r;
+    const QByteArray root = QFile::encodeName(r.dir.path());
+    QVERIFY(::mkdir((root + "/d\xE9").constData(), 0755) == 0);
+    {
+        const int fd = ::open((root + "/d\xE9/caf\xE9.mp4").constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const QStringList found = collectFiles(pathFromBytes(root + "/d\xE9"));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(pathToBytes(found.first()), root + "/d\xE9/caf\xE9.mp4");
+    QVERIFY(isPresent(found.first()));
 }
 
 void PlaylistCommandsTest::folderSearchWithNothingFound() {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QUrl>
+
+namespace velumo {
+
+// File names on Linux are bytes, and not every name is valid UTF-8. A path is
+// held in a QString decoded from UTF-8 where the bytes are valid; each byte
+// that is not part of a valid UTF-8 sequence (always 0x80..0xFF) becomes the
+// lone surrogate U+DC00 + byte. pathToBytes() turns those surrogates back
+// into their bytes, so bytes → pathFromBytes → pathToBytes gives the same
+// bytes for every input. Qt's own file classes (QFile, QFileInfo, QDir) encode
+// names with QFile::encodeName(), which cannot give such bytes back: paths
+// that may hold them reach the file system through the functions below.
+
+QString pathFromBytes(QByteArrayView bytes);
+
+// The bytes of path. A lone surrogate outside U+DC80..U+DCFF (never made by
+// pathFromBytes) becomes the UTF-8 of U+FFFD.
+QByteArray pathToBytes(QStringView path);
+
+enum class FileKind { Missing, RegularFile, Directory, Other };
+
+// What path names, following symbolic links (stat()).
+FileKind fileKind(const QString& path);
+
+// The full paths (dir + "/" + name) of the entries of dir except "." and "..",
+// in the order the file system lists them; empty when dir cannot be read.
+QStringList directoryEntries(const QString& dir);
+
+// The path with every symbolic link and "." or ".." resolved (realpath()),
+// or an empty string when it does not exist.
+QString canonicalPath(const QString& path);
+
+// path made absolute against the current folder, with "." and ".."
+// removed; an absolute path is only cleaned.
+QString absolutePath(const QString& path);
+
+// The local file path of a "file:" URL with its bytes kept (the URL's
+// percent-encoded bytes, not their UTF-8 reading); empty for other URLs.
+QString localPathFromUrl(const QUrl& url);
+
+} // namespace velumo
