@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <exception>
 
 namespace velumo {
 
@@ -109,12 +108,7 @@ SeekControl::SeekControl(const Deps& deps, QObject* parent) : QObject(parent), m
 void SeekControl::sliderChanged(double seconds) {
     if (m_d.state.sliderGuard != 0)
         return;
-    try {
-        m_d.mainPlayer.setCurrentTime(mediaTimeFromSeconds(seconds));
-    } catch (const std::exception&) {
-        // A rejected seek leaves the player where it was; the slider keeps
-        // its value until the next transport tick.
-    }
+    m_d.mainPlayer.setCurrentTime(mediaTimeFromSeconds(seconds));
 }
 
 void SeekControl::windowKey(int key, Qt::KeyboardModifiers modifiers) {

@@ -2,8 +2,6 @@
 
 #include <QTimer>
 
-#include <exception>
-
 namespace velumo {
 
 namespace {
@@ -45,30 +43,25 @@ void Transport::advance() {
 void Transport::follow() {
     IMediaPlayer& player = m_d.mainPlayer;
     PlayerState& s = m_d.state;
-    try {
-        // A thumb held by the user stays where the pointer has it; the
-        // release then reports the one change that seeks.
-        if (!s.sliderHeld) {
-            s.sliderGuard = 1;
-            emit sliderFollowed(toSeconds(player.currentTime()));
-            s.sliderGuard = 0;
-        }
-        emit barFollowed(toSeconds(player.currentTime()));
-        const MediaTime now = player.currentTime();
-        const QString text = m_d.timeText.write(now);
-        emit currentTimeWritten(text, m_d.timeText.remainingHint(now));
-        // An empty player counts as ended (0 = 0); a loaded file without a
-        // known length (a still image, a stream) has no end.
-        const MediaTime duration = player.duration();
-        if (duration == player.currentTime() &&
-            (duration > 0 || player.state() == MediaState::Unavailable)) {
-            player.clear();
-            s.nextPending = true;
-        }
-    } catch (const std::exception&) {
-        // A player that fails while being followed is left as it is; the
-        // next tick tries again. The guard stays raised if the failure came
-        // before it was lowered.
+    // A thumb held by the user stays where the pointer has it; the release
+    // then reports the one change that seeks.
+    if (!s.sliderHeld) {
+        s.sliderGuard = 1;
+        emit sliderFollowed(toSeconds(player.currentTime()));
+        s.sliderGuard = 0;
+    }
+    emit barFollowed(toSeconds(player.currentTime()));
+    const MediaTime now = player.currentTime();
+    const QString text = m_d.timeText.write(now);
+    emit currentTimeWritten(text, m_d.timeText.remainingHint(now));
+    // An empty player counts as ended (0 = 0), and so does one that lost its
+    // media: the list moves on. A loaded file without a known length (a
+    // still image, a stream) has no end.
+    const MediaTime duration = player.duration();
+    if (duration == player.currentTime() &&
+        (duration > 0 || player.state() == MediaState::Unavailable)) {
+        player.clear();
+        s.nextPending = true;
     }
 }
 

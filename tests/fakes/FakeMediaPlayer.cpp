@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace velumo {
 
@@ -12,11 +11,18 @@ void FakeMediaPlayer::addMedia(const QString& path, MediaTime duration, QSizeF v
     m_known.insert(path, Media{duration, videoSize});
 }
 
-void FakeMediaPlayer::setState(MediaState state) {
-    if (state == m_state)
+MediaState FakeMediaPlayer::state() const {
+    if (!m_loaded)
+        return MediaState::Unavailable;
+    return m_playing ? MediaState::Playing : MediaState::Stopped;
+}
+
+void FakeMediaPlayer::notifyState() {
+    const MediaState now = state();
+    if (now == m_reportedState)
         return;
-    m_state = state;
-    emit stateChanged(state);
+    m_reportedState = now;
+    emit stateChanged(now);
 }
 
 void FakeMediaPlayer::advance(MediaTime delta) {
@@ -30,7 +36,8 @@ void FakeMediaPlayer::advance(MediaTime delta) {
     const bool atEnd = m_position >= m_media.duration;
     m_position = std::min(m_position + delta, m_media.duration);
     if (!atEnd && m_position >= m_media.duration) {
-        setState(MediaState::Stopped);
+        m_playing = false;
+        notifyState();
         emit endOfFile();
     }
 }
@@ -40,78 +47,98 @@ void FakeMediaPlayer::playToEnd() {
         advance(m_media.duration - m_position);
 }
 
+void FakeMediaPlayer::loseMedia() {
+    if (!m_loaded)
+        return;
+    ++m_loadSerial;
+    dropMedia();
+    notifyState();
+}
+
 QColor FakeMediaPlayer::frameColour(MediaTime t) {
     const int tenth = static_cast<int>((t / (kUnitsPerSecond / 10)) % 256);
     return QColor(tenth, 255 - tenth, 128);
 }
 
-bool FakeMediaPlayer::loadNow(const QString& path) {
-    loads.append(path);
-    ++m_loadSerial;
+void FakeMediaPlayer::dropMedia() {
     m_loaded = false;
+    m_playing = false;
     m_media = {};
     m_fileName.clear();
     m_position = 0;
     m_volume = 1.0f;
-    const auto it = m_known.constFind(path);
-    if (it == m_known.constEnd()) {
-        setState(MediaState::Unavailable);
-        return false;
-    }
+}
+
+void FakeMediaPlayer::commitLoad(const QString& path) {
     m_loaded = true;
-    m_media = *it;
+    m_media = m_known.value(path);
     m_fileName = path;
-    setState(MediaState::Stopped);
-    return true;
+    emit loaded();
+    notifyState();
 }
 
 bool FakeMediaPlayer::load(const QString& path) {
-    const bool ok = loadNow(path);
-    if (ok)
-        emit loaded();
-    return ok;
+    loads.append(path);
+    ++m_loadSerial;
+    dropMedia();
+    // The drop is reported while the load runs, before its outcome.
+    notifyState();
+    if (!m_known.contains(path))
+        return false;
+    commitLoad(path);
+    return true;
 }
 
 void FakeMediaPlayer::loadAsync(const QString& path) {
-    // The media is known at once; it is reported from the event loop.
-    const bool ok = loadNow(path);
-    const std::uint64_t serial = m_loadSerial;
+    loads.append(path);
+    const std::uint64_t serial = ++m_loadSerial;
+    m_asyncLoad = serial;
+    dropMedia();
+    // As a back end's events: first the drop of the old media, then, in a
+    // later turn of the event loop, the outcome.
     QMetaObject::invokeMethod(
         this,
-        [this, ok, serial, path] {
+        [this, serial, path] {
             if (serial != m_loadSerial)
                 return;
-            if (ok)
-                emit loaded();
-            else
-                emit loadFailed(path);
+            notifyState();
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, path] {
+                    if (serial != m_loadSerial)
+                        return;
+                    m_asyncLoad = 0;
+                    if (m_known.contains(path))
+                        commitLoad(path);
+                    else
+                        emit loadFailed(path);
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
 void FakeMediaPlayer::play() {
-    if (m_loaded && m_position < m_media.duration)
-        setState(MediaState::Playing);
+    if (!m_loaded || m_position >= m_media.duration)
+        return;
+    m_playing = true;
+    notifyState();
 }
 
 void FakeMediaPlayer::stop() {
-    if (m_loaded)
-        setState(MediaState::Stopped);
+    if (!m_loaded)
+        return;
+    m_playing = false;
+    notifyState();
 }
 
 void FakeMediaPlayer::clear() {
     ++m_loadSerial;
-    m_loaded = false;
-    m_media = {};
-    m_fileName.clear();
-    m_position = 0;
-    m_volume = 1.0f;
-    setState(MediaState::Unavailable);
+    dropMedia();
+    notifyState();
 }
 
 MediaTime FakeMediaPlayer::currentTime() const {
-    if (failPositionReads)
-        throw std::runtime_error("position unavailable");
     return m_loaded ? m_position : 0;
 }
 
@@ -161,9 +188,10 @@ std::uint64_t FakeMediaPlayer::requestSync() {
     return serial;
 }
 
-FakeMediaView::FakeMediaView(IMediaPlayer& player, QWidget* parent)
+FakeMediaView::FakeMediaView(FakeMediaPlayer& player, QWidget* parent)
     : m_widget(new QWidget(parent)), m_player(&player) {
     setParent(m_widget);
+    player.m_view = this;
     connect(&player, &IMediaPlayer::loaded, this, [this] { m_drawnSeek = 0; });
     connect(&player, &IMediaPlayer::seekFinished, this, [this](SeekSerial serial) {
         if (!drawsFrames || !m_widget->isVisible())
@@ -197,7 +225,16 @@ std::unique_ptr<IMediaPlayer> FakeMediaBackend::createPlayer(const QString& name
 }
 
 IMediaView* FakeMediaBackend::createView(IMediaPlayer& player, QWidget* parent) {
-    return new FakeMediaView(player, parent);
+    auto* fake = qobject_cast<FakeMediaPlayer*>(&player);
+    if (!fake) {
+        qWarning("createView: the player was not made by the fake back end");
+        return nullptr;
+    }
+    if (fake->view()) {
+        qWarning("createView: %s has a view already", qPrintable(fake->objectName()));
+        return nullptr;
+    }
+    return new FakeMediaView(*fake, parent);
 }
 
 } // namespace velumo

@@ -14,8 +14,11 @@ namespace velumo {
 
 // A media player that knows a fixed set of media by path. Loads of any
 // other path fail. Time moves only when a test says so. Keeps the contract
-// of IMediaPlayer as MpvPlayer does: loads start stopped at 0 and volume 1,
-// seeks clamp to the media and are answered from the event loop, play() at
+// of IMediaPlayer as MpvPlayer does: loads start stopped at 0 and volume 1;
+// loadAsync() holds no media until loaded() or loadFailed() comes from the
+// event loop; a load reports loaded() before stateChanged(Stopped), and a
+// load over held media passes through stateChanged(Unavailable) first;
+// seeks clamp to the media and are answered from the event loop; play() at
 // the end of the file stays stopped.
 class FakeMediaPlayer final : public IMediaPlayer {
     Q_OBJECT
@@ -37,6 +40,10 @@ public:
     // Media of duration 0 (length unknown) has no end.
     void advance(MediaTime delta);
     void playToEnd();
+    // The back end closes the file by itself, as on a read or decode error
+    // while playing: the media is dropped as by clear() and the drop is
+    // reported by stateChanged(Unavailable) alone.
+    void loseMedia();
 
     // The colour of every pixel of the frame at `t` in renderFrame():
     // differs for each tenth of a second within the first 25.6 seconds.
@@ -48,7 +55,7 @@ public:
     void play() override;
     void stop() override;
     void clear() override;
-    MediaState state() const override { return m_state; }
+    MediaState state() const override;
     MediaTime duration() const override { return m_loaded ? m_media.duration : 0; }
     MediaTime currentTime() const override;
     SeekSerial seek(MediaTime t) override;
@@ -66,35 +73,48 @@ public:
     int seekCount = 0;
     // Every seek() target with media loaded, as asked (before the clamp).
     QList<MediaTime> seekRequests;
-    // While true, currentTime() throws, as a failing back end would.
-    bool failPositionReads = false;
     // While false, seeks are never answered (a stuck back end).
     bool answersSeeks = true;
 
+    // A loadAsync() has been asked for and neither answered nor superseded.
+    bool loadPending() const { return m_asyncLoad != 0 && m_asyncLoad == m_loadSerial; }
+    // The view made of this player, if one lives.
+    QObject* view() const { return m_view.data(); }
+
 private:
-    bool loadNow(const QString& path);
-    void setState(MediaState state);
+    friend class FakeMediaView;
+
+    void dropMedia();
+    void commitLoad(const QString& path);
+    // Emits stateChanged() when state() differs from the state last
+    // reported.
+    void notifyState();
 
     QHash<QString, Media> m_known;
     bool m_loaded = false;
+    bool m_playing = false;
     Media m_media;
     QString m_fileName;
-    MediaState m_state = MediaState::Unavailable;
+    MediaState m_reportedState = MediaState::Unavailable;
     MediaTime m_position = 0;
     float m_volume = 1.0f;
     std::uint64_t m_loadSerial = 0;
+    std::uint64_t m_asyncLoad = 0; // the serial of the last loadAsync()
     SeekSerial m_seekSerial = 0;
     std::uint64_t m_syncSerial = 0;
+    QPointer<QObject> m_view;
 };
 
 // A view of a FakeMediaPlayer: a plain widget whose picture is the player's
 // renderFrame() at its size. After each seekFinished() it "draws" (while
 // shown and drawsFrames) and emits seekFrameDrawn() from the event loop.
+// A player has at most one: make views through FakeMediaBackend, which
+// refuses a second.
 class FakeMediaView final : public IMediaView {
     Q_OBJECT
 
 public:
-    FakeMediaView(IMediaPlayer& player, QWidget* parent);
+    FakeMediaView(FakeMediaPlayer& player, QWidget* parent);
 
     QWidget* widget() override { return m_widget; }
     QImage grab() override;
@@ -109,7 +129,9 @@ private:
     SeekSerial m_drawnSeek = 0;
 };
 
-// Backend handing out FakeMediaPlayers and FakeMediaViews.
+// Backend handing out FakeMediaPlayers and FakeMediaViews. As the contract
+// says, createView() gives null for a player that has a view already and
+// for a player of another back end.
 class FakeMediaBackend final : public IMediaBackend {
 public:
     std::unique_ptr<IMediaPlayer> createPlayer(const QString& name, PlayerProfile profile) override;

@@ -172,7 +172,8 @@ void TestDialAndPreviews::listHoverPreviewsTheEntryUnderThePointer() {
     sendEnter(list);
     sendMove(list->viewport(), first.center());
     sendMove(list->viewport(), first.center() + QPoint(3, 1));
-    QCoreApplication::processEvents(); // the load is answered from the event loop
+    // The load is answered from the event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(!pre.loadPending(), 5000);
     QCOMPARE(pre.loads, QStringList{rig.path("a.mp4")});
     QCOMPARE(pre.volume(), 0.0f);
     QCOMPARE(pre.state(), MediaState::Playing);
@@ -210,7 +211,8 @@ void TestDialAndPreviews::barHoverPreviewsOnlyWhileTheViewWindowIsOpen() {
 
     rig.form2->show();
     sendEnter(bar);
-    QCoreApplication::processEvents(); // the load is answered from the event loop
+    // The load is answered from the event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(!sub.loadPending(), 5000);
     QCOMPARE(sub.loads, QStringList{rig.path("b.mp4")});
     QCOMPARE(name->text(), QStringLiteral("b.mp4"));
     QCOMPARE(rig.form2->windowTitle(), rig.path("b.mp4"));

@@ -2,6 +2,7 @@
 // frame ffmpeg decodes at that time (better than its neighbours), for a
 // shown main view and for the hidden snapshot player.
 
+#include "FrameCompare.h"
 #include "FrameGrabber.h"
 #include "MpvPlayer.h"
 #include "MpvView.h"
@@ -21,46 +22,7 @@ QString media(const QString& name) {
     return QStringLiteral(VELUMO_TEST_MEDIA_DIR "/") + name;
 }
 
-constexpr int kFramesPerSecond = 25;
 constexpr int kResultTimeoutMs = 15000;
-
-// 2 ms before frame `n` of moving.mp4 starts: the time its reference
-// picture was extracted at by ffmpeg (see make_media.sh).
-MediaTime frameTime(int n) {
-    return mediaTimeFromSeconds(double(n) / kFramesPerSecond - 0.002);
-}
-
-// The part of `picture` that shows a 4:3 frame fitted into it, scaled to
-// the clip's size.
-QImage fittedPart(const QImage& picture) {
-    const double scale = std::min(picture.width() / 320.0, picture.height() / 240.0);
-    const QSize shown(qRound(320 * scale), qRound(240 * scale));
-    const QRect area(
-        QPoint((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2),
-        shown);
-    return picture.copy(area)
-        .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// Mean absolute difference per channel, 0..255.
-double difference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); y += 2) {
-        for (int x = 0; x < a.width(); x += 2) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum +=
-                qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * (a.width() / 2) * (a.height() / 2));
-}
-
-QImage reference(int n) {
-    return QImage(media(QStringLiteral("moving-%1.png").arg(n)))
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 } // namespace
 
@@ -78,7 +40,8 @@ private slots:
 void TestFrameGrabber::initTestCase() {
     std::setlocale(LC_NUMERIC, "C");
     for (int n : {29, 30, 31, 76, 77, 78, 159, 160, 161})
-        QVERIFY2(!reference(n).isNull(), "reference frames missing (fixture make_test_media)");
+        QVERIFY2(!test::movingReference(n).isNull(),
+                 "reference frames missing (fixture make_test_media)");
 }
 
 void TestFrameGrabber::matchesFfmpegFrame_data() {
@@ -109,7 +72,7 @@ void TestFrameGrabber::matchesFfmpegFrame() {
     for (int n : {160, 30, 77}) {
         grabbed.clear();
         FrameGrabber::Shot shot;
-        shot.time = frameTime(n);
+        shot.time = test::movingFrameTime(n);
         shot.size = QSize(500, 320);
         QVERIFY(grabber.start(shot));
         QVERIFY(grabber.busy());
@@ -126,16 +89,8 @@ void TestFrameGrabber::matchesFfmpegFrame() {
             QVERIFY(qGray(picture.pixel(5, 160)) < 30);
             QVERIFY(qGray(picture.pixel(494, 160)) < 30);
         }
-        const QImage part = fittedPart(picture);
-        const double here = difference(part, reference(n));
-        const double before = difference(part, reference(n - 1));
-        const double after = difference(part, reference(n + 1));
-        QVERIFY2(here < before && here < after && here < 12.0,
-                 qPrintable(QStringLiteral("frame %1: %2, neighbours %3 and %4")
-                                .arg(n)
-                                .arg(here)
-                                .arg(before)
-                                .arg(after)));
+        const test::FrameMatch match = test::matchFrame(picture, n);
+        QVERIFY2(match.closest() && match.own < 12.0, qPrintable(match.describe()));
     }
 }
 
@@ -145,7 +100,7 @@ void TestFrameGrabber::cancelledByNewFile() {
     FrameGrabber grabber(player);
     QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
     QSignalSpy cancelled(&grabber, &FrameGrabber::cancelled);
-    QVERIFY(grabber.start({frameTime(100), QSize(500, 320)}));
+    QVERIFY(grabber.start({test::movingFrameTime(100), QSize(500, 320)}));
     QVERIFY(player.load(media(QStringLiteral("clip.mp4"))));
     QCOMPARE(cancelled.count(), 1);
     QVERIFY(!grabber.busy());
@@ -173,7 +128,7 @@ void TestFrameGrabber::noNestedEventLoop() {
     tick.start(1);
     QTest::qWait(20);
     const int before = ticks;
-    QVERIFY(grabber.start({frameTime(150), QSize(500, 320)}));
+    QVERIFY(grabber.start({test::movingFrameTime(150), QSize(500, 320)}));
     QCOMPARE(ticks, before);
     QCOMPARE(grabbed.count(), 0);
     QVERIFY(grabbed.wait(kResultTimeoutMs));

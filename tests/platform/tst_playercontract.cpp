@@ -3,10 +3,13 @@
 // meets the same behaviour in the program.
 
 #include "FakeMediaPlayer.h"
+#include "MpvBackend.h"
 #include "MpvPlayer.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 #include <clocale>
@@ -101,6 +104,44 @@ bool seekAnswered(const QSignalSpy& finished, SeekSerial serial) {
         return a.at(0).value<SeekSerial>() >= serial;
     });
 }
+
+// The player's load and state signals in the order they came, each with
+// what the player reported from within its slot.
+class SignalLog {
+public:
+    explicit SignalLog(IMediaPlayer& player) {
+        QObject::connect(&player, &IMediaPlayer::loaded, &m_context, [this, &player] {
+            m_entries.append(
+                QStringLiteral("loaded %1 %2")
+                    .arg(name(player.state()), QFileInfo(player.fileName()).fileName()));
+        });
+        QObject::connect(
+            &player, &IMediaPlayer::loadFailed, &m_context, [this, &player](const QString& path) {
+                m_entries.append(QStringLiteral("failed %1 %2")
+                                     .arg(QFileInfo(path).fileName(), name(player.state())));
+            });
+        QObject::connect(&player, &IMediaPlayer::stateChanged, &m_context,
+                         [this](MediaState state) { m_entries.append(name(state)); });
+    }
+    QStringList entries() const { return m_entries; }
+    void clear() { m_entries.clear(); }
+
+private:
+    static QString name(MediaState state) {
+        switch (state) {
+        case MediaState::Unavailable:
+            return QStringLiteral("Unavailable");
+        case MediaState::Playing:
+            return QStringLiteral("Playing");
+        case MediaState::Stopped:
+            return QStringLiteral("Stopped");
+        }
+        return QStringLiteral("?");
+    }
+
+    QObject m_context;
+    QStringList m_entries;
+};
 
 using Case = std::function<void(Subject&)>;
 
@@ -244,6 +285,65 @@ const QList<std::pair<const char*, Case>>& cases() {
              settle(p);
              QCOMPARE(failed.count(), 1);
          }},
+        {"a load reports loaded before the state",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             SignalLog log(p);
+             QVERIFY(p.load(media("clip.mp4")));
+             QCOMPARE(log.entries(), QStringList({"loaded Stopped clip.mp4", "Stopped"}));
+             p.clear();
+             settle(p);
+             log.clear();
+             p.loadAsync(media("short.mp4"));
+             QVERIFY(log.entries().isEmpty());
+             QTRY_VERIFY_WITH_TIMEOUT(!log.entries().isEmpty(), kWaitMs);
+             settle(p);
+             QCOMPARE(log.entries(), QStringList({"loaded Stopped short.mp4", "Stopped"}));
+         }},
+        {"a reload passes through Unavailable",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             SignalLog log(p);
+             QVERIFY(p.load(media("clip.mp4")));
+             settle(p);
+             log.clear();
+             QVERIFY(p.load(media("short.mp4")));
+             QCOMPARE(log.entries(),
+                      QStringList({"Unavailable", "loaded Stopped short.mp4", "Stopped"}));
+             p.play();
+             settle(p);
+             log.clear();
+             p.loadAsync(media("clip.mp4"));
+             QVERIFY(log.entries().isEmpty());
+             QTRY_VERIFY_WITH_TIMEOUT(log.entries().size() >= 2, kWaitMs);
+             settle(p);
+             QCOMPARE(log.entries(),
+                      QStringList({"Unavailable", "loaded Stopped clip.mp4", "Stopped"}));
+             log.clear();
+             p.loadAsync(media("no-such-file.mp4"));
+             QTRY_VERIFY_WITH_TIMEOUT(log.entries().size() >= 2, kWaitMs);
+             settle(p);
+             QCOMPARE(log.entries(),
+                      QStringList({"Unavailable", "failed no-such-file.mp4 Unavailable"}));
+         }},
+        {"an asynchronous load holds no media until it has loaded",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.load(media("clip.mp4")));
+             p.play();
+             settle(p);
+             QSignalSpy loaded(&p, &IMediaPlayer::loaded);
+             p.loadAsync(media("short.mp4"));
+             verifyEmpty(p);
+             QCOMPARE(p.seek(seconds(0.5)), SeekSerial(0));
+             p.play();
+             QCOMPARE(p.state(), MediaState::Unavailable);
+             QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
+             QCOMPARE(p.fileName(), media("short.mp4"));
+             QCOMPARE(p.state(), MediaState::Stopped);
+             QCOMPARE(p.currentTime(), MediaTime(0));
+             QVERIFY(near(p.duration(), seconds(1), seconds(0.05)));
+         }},
     };
     return table;
 }
@@ -257,6 +357,8 @@ private slots:
     void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
     void contract_data();
     void contract();
+    void oneViewPerPlayer_data();
+    void oneViewPerPlayer();
 };
 
 void TestPlayerContract::contract_data() {
@@ -283,5 +385,38 @@ void TestPlayerContract::contract() {
     cases().at(index).second(*subject);
 }
 
-QTEST_GUILESS_MAIN(TestPlayerContract)
+void TestPlayerContract::oneViewPerPlayer_data() {
+    QTest::addColumn<bool>("real");
+    QTest::newRow("fake") << false;
+    QTest::newRow("mpv") << true;
+}
+
+// IMediaBackend::createView(): one view per player, and only of players of
+// the same back end; a player whose view has gone may get a new one.
+void TestPlayerContract::oneViewPerPlayer() {
+    QFETCH(bool, real);
+    MpvBackend mpv;
+    FakeMediaBackend fake;
+    IMediaBackend& backend = real ? static_cast<IMediaBackend&>(mpv) : fake;
+    IMediaBackend& other = real ? static_cast<IMediaBackend&>(fake) : mpv;
+    QWidget parent;
+    const std::unique_ptr<IMediaPlayer> player =
+        backend.createPlayer(QStringLiteral("contract"), PlayerProfile::Main);
+    const std::unique_ptr<IMediaPlayer> foreign =
+        other.createPlayer(QStringLiteral("foreign"), PlayerProfile::Main);
+
+    IMediaView* view = backend.createView(*player, &parent);
+    QVERIFY(view);
+    QCOMPARE(view->player(), player.get());
+    QCOMPARE(view->widget()->parentWidget(), &parent);
+    QCOMPARE(backend.createView(*player, &parent), nullptr);
+    QCOMPARE(backend.createView(*foreign, &parent), nullptr);
+
+    delete view->widget();
+    IMediaView* again = backend.createView(*player, &parent);
+    QVERIFY(again);
+    QCOMPARE(again->player(), player.get());
+}
+
+QTEST_MAIN(TestPlayerContract)
 #include "tst_playercontract.moc"

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <signal.h>
 #include <vector>
@@ -20,12 +21,27 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kWaitMs = 8000;
 
-// A private PulseAudio server on a socket in a temporary folder, whose
-// default sink is a stereo null sink taking float samples.
+// A private PulseAudio server on a socket in a temporary folder of its
+// own, whose default sink is a stereo null sink taking float samples.
 class PulseServer {
 public:
-    explicit PulseServer(const QString& dir) : m_dir(dir) {}
+    PulseServer() : m_dir(m_folder.path()) {}
     ~PulseServer() { stop(); }
+
+    // A started server; null, with the reason in `whyNot`, when pulseaudio
+    // is not installed or did not start (the test is then skipped).
+    static std::unique_ptr<PulseServer> startPrivate(QString* whyNot) {
+        if (program().isEmpty()) {
+            *whyNot = QStringLiteral("pulseaudio is not installed (scripts/deps.sh installs it)");
+            return nullptr;
+        }
+        auto server = std::make_unique<PulseServer>();
+        if (!server->start()) {
+            *whyNot = QStringLiteral("no PulseAudio server could be started: ") + server->error();
+            return nullptr;
+        }
+        return server;
+    }
 
     QString address() const { return QStringLiteral("unix:") + m_dir + QStringLiteral("/native"); }
     QString error() const { return m_error; }
@@ -108,6 +124,7 @@ private:
         return env;
     }
 
+    QTemporaryDir m_folder;
     QString m_dir;
     QString m_program = program();
     QProcess m_server;
@@ -201,21 +218,18 @@ void TestPulseMeter::withoutServerShowsSilenceAndStopsAtOnce() {
 }
 
 void TestPulseMeter::measuresThePeaksOfTheDefaultSink() {
-    if (PulseServer::program().isEmpty())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh installs it)");
-    QTemporaryDir dir;
-    PulseServer server(dir.path());
-    if (!server.start())
-        QSKIP(
-            qPrintable(QStringLiteral("no PulseAudio server could be started: ") + server.error()));
-    PulseMeter meter(server.address().toUtf8().constData());
+    QString whyNot;
+    const std::unique_ptr<PulseServer> server = PulseServer::startPrivate(&whyNot);
+    if (!server)
+        QSKIP(qPrintable(whyNot));
+    PulseMeter meter(server->address().toUtf8().constData());
 
     // A quiet sink: the monitor delivers silence.
     QTest::qWait(500);
     QCOMPARE(meter.peaks().left, 0.0f);
 
     QProcess player;
-    server.play(player, m_stereoTone, 2);
+    server->play(player, m_stereoTone, 2);
     QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f) && near(meter.peaks().right, 0.25f),
                              kWaitMs);
     player.kill();
@@ -224,36 +238,33 @@ void TestPulseMeter::measuresThePeaksOfTheDefaultSink() {
 }
 
 void TestPulseMeter::followsTheDefaultSinkAndShowsOneChannelInBoth() {
-    if (PulseServer::program().isEmpty())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh installs it)");
-    QTemporaryDir dir;
-    PulseServer server(dir.path());
-    if (!server.start())
-        QSKIP(
-            qPrintable(QStringLiteral("no PulseAudio server could be started: ") + server.error()));
-    PulseMeter meter(server.address().toUtf8().constData());
+    QString whyNot;
+    const std::unique_ptr<PulseServer> server = PulseServer::startPrivate(&whyNot);
+    if (!server)
+        QSKIP(qPrintable(whyNot));
+    PulseMeter meter(server->address().toUtf8().constData());
     // Tones play one at a time: the server moves the streams of the old
     // default sink to the new one.
     QProcess stereo;
-    server.play(stereo, m_stereoTone, 2);
+    server->play(stereo, m_stereoTone, 2);
     QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f), kWaitMs);
     stereo.kill();
     stereo.waitForFinished(5000);
 
     // A one-channel sink becomes the default.
-    QVERIFY(server.ctl({"load-module", "module-null-sink", "sink_name=mono", "format=float32le",
-                        "rate=48000", "channels=1"}));
-    QVERIFY(server.ctl({"set-default-sink", "mono"}));
+    QVERIFY(server->ctl({"load-module", "module-null-sink", "sink_name=mono", "format=float32le",
+                         "rate=48000", "channels=1"}));
+    QVERIFY(server->ctl({"set-default-sink", "mono"}));
     QProcess mono;
-    server.play(mono, m_monoTone, 1);
+    server->play(mono, m_monoTone, 1);
     QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.3f) && near(meter.peaks().right, 0.3f),
                              kWaitMs);
     mono.kill();
     mono.waitForFinished(5000);
 
     // Back to the stereo sink.
-    QVERIFY(server.ctl({"set-default-sink", "stereo"}));
-    server.play(stereo, m_stereoTone, 2);
+    QVERIFY(server->ctl({"set-default-sink", "stereo"}));
+    server->play(stereo, m_stereoTone, 2);
     QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f) && near(meter.peaks().right, 0.25f),
                              kWaitMs);
     stereo.kill();
@@ -261,43 +272,40 @@ void TestPulseMeter::followsTheDefaultSinkAndShowsOneChannelInBoth() {
 }
 
 void TestPulseMeter::hungOrStoppedServerGivesZeroWithoutBlocking() {
-    if (PulseServer::program().isEmpty())
-        QSKIP("pulseaudio is not installed (scripts/deps.sh installs it)");
-    QTemporaryDir dir;
-    PulseServer server(dir.path());
-    if (!server.start())
-        QSKIP(
-            qPrintable(QStringLiteral("no PulseAudio server could be started: ") + server.error()));
-    auto meter = std::make_unique<PulseMeter>(server.address().toUtf8().constData());
+    QString whyNot;
+    const std::unique_ptr<PulseServer> server = PulseServer::startPrivate(&whyNot);
+    if (!server)
+        QSKIP(qPrintable(whyNot));
+    auto meter = std::make_unique<PulseMeter>(server->address().toUtf8().constData());
     TickWatch ticks(*meter);
     QProcess player;
-    server.play(player, m_stereoTone, 2);
+    server->play(player, m_stereoTone, 2);
     QTRY_VERIFY_WITH_TIMEOUT(near(meter->peaks().left, 0.5f), kWaitMs);
 
     // A server that stops answering: the bars fall to zero.
-    server.pause();
+    server->pause();
     QTRY_VERIFY_WITH_TIMEOUT(meter->peaks().left == 0.0f && meter->peaks().right == 0.0f, kWaitMs);
     QTest::qWait(1000);
     QCOMPARE(meter->peaks().left, 0.0f);
-    server.resume();
+    server->resume();
     QTRY_VERIFY_WITH_TIMEOUT(near(meter->peaks().left, 0.5f), kWaitMs);
 
     // A server that has gone, then comes back on the same address.
-    server.stop();
+    server->stop();
     player.waitForFinished(5000);
     QTRY_VERIFY_WITH_TIMEOUT(meter->peaks().left == 0.0f && meter->peaks().right == 0.0f, kWaitMs);
-    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY2(server->start(), qPrintable(server->error()));
     QProcess again;
-    server.play(again, m_stereoTone, 2);
+    server->play(again, m_stereoTone, 2);
     QTRY_VERIFY_WITH_TIMEOUT(near(meter->peaks().left, 0.5f) && near(meter->peaks().right, 0.25f),
                              kWaitMs);
     qInfo("longest gap between two 100 ms meter ticks: %lld ms", ticks.longestGapMs());
 
     // Stopping the meter while the server hangs does not wait for it.
-    server.pause();
+    server->pause();
     QTest::qWait(300);
     meter.reset();
-    server.resume();
+    server->resume();
     again.kill();
     again.waitForFinished(5000);
 }

@@ -35,7 +35,9 @@ struct Rig {
     SeekPreview seek{{subPlayer, timeText, seekTimer, [this] { return windowVisible; }}};
 
     // Lets the players answer their asynchronous loads.
-    static void settle() { QCoreApplication::processEvents(); }
+    void settle() {
+        QTRY_VERIFY_WITH_TIMEOUT(!previewPlayer.loadPending() && !subPlayer.loadPending(), 5000);
+    }
 };
 
 } // namespace
@@ -136,7 +138,7 @@ void TestPreviews::listMovesWhileLoadingLoadOnce() {
     Rig rig;
     rig.list.moveOver(rig.a);
     rig.list.moveOver(rig.a);
-    QCOMPARE(rig.previewPlayer.state(), MediaState::Stopped);
+    QCOMPARE(rig.previewPlayer.state(), MediaState::Unavailable);
     QVERIFY(!rig.previewTimer.isActive());
     rig.settle();
     QCOMPARE(rig.previewPlayer.loads, QStringList{rig.a});

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <stdexcept>
 
 using namespace velumo;
 
@@ -114,7 +113,7 @@ private slots:
     void allMissingWalkTheSelection();
     void brokenEntryIsSkippedLikeAMissingOne();
     void emptiedListComesToRest();
-    void failingFollowIsSwallowedAndTitleStillSet();
+    void fileLostByThePlayerCountsAsEnded();
 };
 
 // One row per transition of the transport: the state reached by `from`,
@@ -465,24 +464,29 @@ void TransportTest::emptiedListComesToRest() {
     QCOMPARE(r.fake.fileName(), r.entry(1));
 }
 
-void TransportTest::failingFollowIsSwallowedAndTitleStillSet() {
+// The back end closes the playing file by itself (a read or decode error):
+// the player then reads 0 for position and length, which the follow step
+// takes for the end of the file.
+void TransportTest::fileLostByThePlayerCountsAsEnded() {
     Rig r;
     r.fill(2);
     r.click(0);
     r.fake.advance(2 * kSecond);
-    r.fake.failPositionReads = true;
-    r.tick(2);
-    QCOMPARE(r.titles, 2);
-    QCOMPARE(r.slider, -1.0);
-    // The failure came after the guard went up: the slider stays guarded
-    // until a later follow step lowers it.
-    QCOMPARE(r.state.sliderGuard, 1);
-    QCOMPARE(r.phase(), QString("Following"));
-    r.fake.failPositionReads = false;
     r.tick();
-    QCOMPARE(r.state.sliderGuard, 0);
     QCOMPARE(r.slider, 2.0);
+    r.fake.loseMedia();
+    r.tick();
+    QCOMPARE(r.titles, 2);
+    QCOMPARE(r.slider, 0.0);
+    QCOMPARE(r.bar, 0.0);
+    QCOMPARE(r.state.sliderGuard, 0);
+    QCOMPARE(r.phase(), QString("AdvancePending"));
+    r.tick();
+    QCOMPARE(r.fake.fileName(), r.entry(1));
+    QCOMPARE(r.fake.state(), MediaState::Playing);
+    QCOMPARE(r.phase(), QString("Following"));
     QCOMPARE(r.titles, 3);
+    QVERIFY(r.dialogs.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TransportTest)

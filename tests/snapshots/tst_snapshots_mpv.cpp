@@ -9,6 +9,7 @@
 #include "FakeDialogs.h"
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
+#include "FrameCompare.h"
 #include "MpvBackend.h"
 #include "PlayerFrameSource.h"
 #include "Playlist.h"
@@ -26,49 +27,10 @@ using namespace velumo;
 
 namespace {
 
-constexpr int kFramesPerSecond = 25;
 constexpr int kWaitMs = 20000;
 
 QString media(const QString& name) {
     return QStringLiteral(VELUMO_TEST_MEDIA_DIR "/") + name;
-}
-
-// 2 ms before frame `n` of moving.mp4 starts: where ffmpeg extracted its
-// reference picture moving-<n>.png (make_media.sh).
-MediaTime frameTime(int n) {
-    return mediaTimeFromSeconds(double(n) / kFramesPerSecond - 0.002);
-}
-
-QImage reference(int n) {
-    return QImage(media(QStringLiteral("moving-%1.png").arg(n)))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// The part of `picture` that shows the 4:3 clip fitted into it, at the
-// clip's size.
-QImage fittedPart(const QImage& picture) {
-    const double scale = std::min(picture.width() / 320.0, picture.height() / 240.0);
-    const QSize shown(qRound(320 * scale), qRound(240 * scale));
-    const QRect area(
-        QPoint((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2),
-        shown);
-    return picture.copy(area)
-        .scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// Mean absolute difference per channel, 0..255.
-double difference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); y += 2) {
-        for (int x = 0; x < a.width(); x += 2) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum +=
-                qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * (a.width() / 2) * (a.height() / 2));
 }
 
 // The JPEG at `path` shows frame `n` better than frames n - 1 and n + 1.
@@ -76,16 +38,9 @@ void verifyShowsFrame(const QString& path, int n, QSize size) {
     QImage picture;
     QVERIFY2(picture.load(path, "JPG"), qPrintable(path));
     QCOMPARE(picture.size(), size);
-    const QImage shown = fittedPart(picture.convertToFormat(QImage::Format_RGB32));
-    const double own = difference(shown, reference(n));
-    const double before = difference(shown, reference(n - 1));
-    const double after = difference(shown, reference(n + 1));
-    QVERIFY2(own < before && own < after,
-             qPrintable(QStringLiteral("frame %1: %2, neighbours %3 / %4")
-                            .arg(n)
-                            .arg(own)
-                            .arg(before)
-                            .arg(after)));
+    const test::FrameMatch match =
+        test::matchFrame(picture.convertToFormat(QImage::Format_RGB32), n);
+    QVERIFY2(match.closest(), qPrintable(match.describe()));
 }
 
 // The snapshot commands over a shown main view and the hidden snapshot
@@ -123,7 +78,7 @@ struct Rig {
     // Seeks the main player to frame `n` and waits until it is drawn.
     bool showFrame(int n) {
         QSignalSpy drawn(view, &IMediaView::seekFrameDrawn);
-        const SeekSerial serial = mainPlayer->seek(frameTime(n));
+        const SeekSerial serial = mainPlayer->seek(test::movingFrameTime(n));
         return serial != 0 &&
                QTest::qWaitFor([&] { return view->lastDrawnSeek() >= serial; }, kWaitMs);
     }
@@ -165,7 +120,8 @@ private slots:
 void TestSnapshotsMpv::initTestCase() {
     std::setlocale(LC_NUMERIC, "C");
     for (int n : {29, 30, 31, 76, 77, 78, 159, 160, 161})
-        QVERIFY2(!reference(n).isNull(), "reference frames missing (fixture make_test_media)");
+        QVERIFY2(!test::movingReference(n).isNull(),
+                 "reference frames missing (fixture make_test_media)");
 }
 
 // A window lying over the main view plays no part: the picture is the
