@@ -1,7 +1,5 @@
 #include "FrameGrabber.h"
 
-#include <QWidget>
-
 namespace velumo {
 
 FrameGrabber::FrameGrabber(IMediaPlayer& player, IMediaView* view, QObject* parent)
@@ -30,9 +28,9 @@ bool FrameGrabber::start(const Shot& shot) {
         return false;
     m_shot = shot;
     m_timedOut = false;
-    m_viewShown = m_view && m_view->widget()->isVisible();
+    m_viewShown = m_view && m_view->isShown();
     if (m_view && !m_viewShown)
-        m_shot.size = m_view->widget()->size() * m_view->widget()->devicePixelRatioF();
+        m_shot.size = m_view->pixelSize();
     m_serial = m_player.seek(shot.time);
     if (m_serial == 0)
         return false;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 
 class QWidget;
 
@@ -22,6 +23,11 @@ public:
 
     // The widget to place in a layout; never null.
     virtual QWidget* widget() = 0;
+
+    // The widget is shown on screen (visible with all its parents).
+    virtual bool isShown() const = 0;
+    // The widget's size in device pixels.
+    virtual QSize pixelSize() const = 0;
 
     // What the view shows now, at the widget's size in device pixels; black
     // where there is no picture. Never null.

@@ -127,6 +127,10 @@ QWidget* MpvView::widget() {
     return m_widget;
 }
 
+bool MpvView::isShown() const {
+    return m_widget->isVisible();
+}
+
 IMediaPlayer* MpvView::player() const {
     return m_player.data();
 }

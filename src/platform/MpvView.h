@@ -39,6 +39,8 @@ public:
     ~MpvView() override;
 
     QWidget* widget() override;
+    bool isShown() const override;
+    QSize pixelSize() const override;
     QImage grab() override;
     IMediaPlayer* player() const override;
     SeekSerial lastDrawnSeek() const override { return m_drawnSeek; }
@@ -52,7 +54,6 @@ private:
     // A player holds media and has a renderer.
     bool showsMedia() const;
     MpvRenderer* renderer() const;
-    QSize pixelSize() const;
     // Draws the current frame again (posted; several requests draw once).
     void requestRedraw();
     void redraw();

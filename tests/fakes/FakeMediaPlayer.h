@@ -117,6 +117,8 @@ public:
     FakeMediaView(FakeMediaPlayer& player, QWidget* parent);
 
     QWidget* widget() override { return m_widget; }
+    bool isShown() const override { return m_widget->isVisible(); }
+    QSize pixelSize() const override { return m_widget->size() * m_widget->devicePixelRatioF(); }
     QImage grab() override;
     IMediaPlayer* player() const override { return m_player.data(); }
     SeekSerial lastDrawnSeek() const override { return m_drawnSeek; }

@@ -319,8 +319,11 @@ void TestMpvView::seekFrameDrawn() {
     QSignalSpy drawn(view, &IMediaView::seekFrameDrawn);
     for (double target : {1.0, 2.0, 0.5}) {
         const SeekSerial serial = player.seek(mediaTimeFromSeconds(target));
-        QTRY_VERIFY_WITH_TIMEOUT(view->lastDrawnSeek() == serial, kPictureTimeoutMs);
-        QCOMPARE(drawn.last().at(0).value<SeekSerial>(), serial);
+        // The software view reports from the event loop after its paint.
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn.isEmpty() &&
+                                     drawn.last().at(0).value<SeekSerial>() == serial,
+                                 kPictureTimeoutMs);
+        QCOMPARE(view->lastDrawnSeek(), serial);
     }
     // A new file starts with no seek drawn.
     QVERIFY(player.load(media("short.mp4")));
