@@ -1,6 +1,3 @@
-#include "AboutWindow.h"
-#include "ChapterPanel.h"
-#include "ContinuousDialog.h"
 #include "FileLocation.h"
 #include "HandOver.h"
 #include "InstanceChannel.h"
@@ -8,14 +5,16 @@
 #include "MainWindow.h"
 #include "MpvBackend.h"
 #include "PathBytes.h"
+#include "PlayerFrameSource.h"
+#include "Program.h"
 #include "PulseMeter.h"
+#include "QtClipboard.h"
 #include "QtDialogs.h"
-#include "SnapshotSizeDialog.h"
 #include "Startup.h"
 #include "TerminationSignals.h"
 #include "Theme.h"
-#include "ViewWindow.h"
 #include "WindowSystem.h"
+#include "X11KeyState.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -85,18 +84,16 @@ int main(int argc, char** argv) {
     if (decision.holdsLock)
         removeStaleTemporaryFiles(files, startedAt);
 
-    // The six windows, in this order; each lives until the program ends.
+    // The platform's services, then the players, the features and the six
+    // windows; each lives until the program ends.
     PulseMeter audioMeter;
-    MainWindow mainWindow(MainWindowServices{backend, dialogs, clock,
-                                             decision.addFile ? file : QString(), files,
-                                             QLocale::system(), &audioMeter});
-    ViewWindow viewWindow(backend);
-    AboutWindow aboutWindow;
-    ContinuousDialog continuousDialog;
-    ChapterPanel chapterPanel;
-    SnapshotSizeDialog sizeDialog;
-    mainWindow.setSecondaryWindows(&viewWindow, &aboutWindow, &chapterPanel);
-    mainWindow.setSnapshotWindows(&continuousDialog, &sizeDialog);
+    PlayerFrameSource frameSource;
+    X11KeyState keyState;
+    QtClipboard clipboard;
+    Program program(ProgramServices{backend, dialogs, clock, frameSource, keyState, clipboard,
+                                    &audioMeter, files, QLocale::system(),
+                                    decision.addFile ? file : QString()});
+    MainWindow& mainWindow = program.mainWindow();
     dialogs.setParent(&mainWindow);
 
     // Asks the window to close as the user would; true when it has closed.
@@ -108,15 +105,13 @@ int main(int argc, char** argv) {
 
     // The channel to later starts; only the holder of the lock listens.
     InstanceServer server(channelPath);
-    HandOverQueue handOver(server, HandOverHooks{
-                                       [&mainWindow] { return mainWindow.playlist().count(); },
-                                       [&mainWindow](int index, const QString& path) {
-                                           QStringListModel* model = mainWindow.playlist().model();
-                                           model->insertRows(index, 1);
-                                           model->setData(model->index(index), path);
-                                       },
-                                       requestClose,
-                                   });
+    Playlist& playlist = program.playlist();
+    HandOverQueue handOver(
+        server, HandOverHooks{
+                    [&playlist] { return playlist.count(); },
+                    [&playlist](int index, const QString& path) { playlist.insert(index, path); },
+                    requestClose,
+                });
     QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
