@@ -39,6 +39,39 @@ QString firstArgument(int argc, char** argv) {
     return absolutePath(arg);
 }
 
+// The single-instance decision. It runs before any connection to the
+// display, so that a burst of starts handing over their files stays light.
+// `file` receives the first argument.
+StartupDecision decideStart(int argc, char** argv, IInstanceLock& lock, const QString& channelPath,
+                            qint64 startStamp, QString* file) {
+    QCoreApplication decider(argc, argv);
+    *file = firstArgument(argc, argv);
+    InstanceClient client(channelPath);
+    return decideStartup(lock, client, *file, startStamp);
+}
+
+// Until this process holds the lock (an earlier player still ending), it
+// keeps asking for it; once held, it listens. A failed listen is retried
+// (a listener that has not yet gone). `holdsLock` follows the lock.
+void listenWhenHeld(QTimer& retry, IInstanceLock& lock, InstanceServer& server, bool& holdsLock,
+                    bool lockPending) {
+    retry.setInterval(500);
+    QObject::connect(&retry, &QTimer::timeout, &server, [&retry, &lock, &server, &holdsLock] {
+        if (!holdsLock) {
+            const IInstanceLock::Result r = lock.tryAcquire();
+            if (r == IInstanceLock::Result::Failed) {
+                retry.stop();
+                return;
+            }
+            holdsLock = r == IInstanceLock::Result::Acquired;
+        }
+        if (holdsLock && server.listen())
+            retry.stop();
+    });
+    if (!(holdsLock && server.listen()) && (holdsLock || lockPending))
+        retry.start();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,20 +79,11 @@ int main(int argc, char** argv) {
     const qint64 startStamp = processStartStamp();
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
 
-    // The single-instance decision runs before any connection to the
-    // display, so that a burst of starts handing over their files stays
-    // light.
     QString file;
     const QString runtimeDir = InstanceLock::defaultDirectory();
     const QString channelPath = instanceChannelPath(runtimeDir);
     InstanceLock lock(runtimeDir);
-    StartupDecision decision;
-    {
-        QCoreApplication decider(argc, argv);
-        file = firstArgument(argc, argv);
-        InstanceClient client(channelPath);
-        decision = decideStartup(lock, client, file, startStamp);
-    }
+    const StartupDecision decision = decideStart(argc, argv, lock, channelPath, startStamp, &file);
     if (!decision.runAsPlayer)
         return decision.exitCode;
 
@@ -127,26 +151,9 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
                      [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
 
-    // Until this process holds the lock (an earlier player still ending), it
-    // keeps asking for it; once held, it listens. A failed listen is retried
-    // (a listener that has not yet gone).
     bool holdsLock = decision.holdsLock;
     QTimer lockRetry;
-    lockRetry.setInterval(500);
-    QObject::connect(&lockRetry, &QTimer::timeout, &server, [&] {
-        if (!holdsLock) {
-            const IInstanceLock::Result r = lock.tryAcquire();
-            if (r == IInstanceLock::Result::Failed) {
-                lockRetry.stop();
-                return;
-            }
-            holdsLock = r == IInstanceLock::Result::Acquired;
-        }
-        if (holdsLock && server.listen())
-            lockRetry.stop();
-    });
-    if (!(holdsLock && server.listen()) && (holdsLock || decision.lockPending))
-        lockRetry.start();
+    listenWhenHeld(lockRetry, lock, server, holdsLock, decision.lockPending);
 
     mainWindow.show();
 
