@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <functional>
 
 using namespace velumo;
 
@@ -70,6 +71,25 @@ void listenWhenHeld(QTimer& retry, IInstanceLock& lock, InstanceServer& server, 
     });
     if (!(holdsLock && server.listen()) && (holdsLock || lockPending))
         retry.start();
+}
+
+// How the program ends: the window's close ends the hand-over and the event
+// loop; a later start asks for a close or to be raised; logging out
+// (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C close the window as the
+// user would; the session manager's request saves.
+void connectEnding(QApplication& app, MainWindow& mainWindow, InstanceServer& server,
+                   HandOverQueue& handOver, TerminationSignals& termination,
+                   const std::function<bool()>& requestClose) {
+    QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
+    QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
+    QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
+                     [&mainWindow] { bringToFront(&mainWindow); });
+    QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
+                     [requestClose](int) { requestClose(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
+                     [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
 }
 
 } // namespace
@@ -136,20 +156,8 @@ int main(int argc, char** argv) {
                     [&playlist](int index, const QString& path) { playlist.insert(index, path); },
                     requestClose,
                 });
-    QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
-    QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
-    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
-    QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
-                     [&mainWindow] { bringToFront(&mainWindow); });
-
-    // Logging out (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C close the
-    // window as the user would; the session manager's request saves.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
-                     [&requestClose](int) { requestClose(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
-                     [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
+    connectEnding(app, mainWindow, server, handOver, termination, requestClose);
 
     bool holdsLock = decision.holdsLock;
     QTimer lockRetry;
