@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace velumo;
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
     const int moves = args.size() > 2 ? args.at(2).toInt() : 50;
 
     MpvBackend backend;
-    ViewWindow window(backend);
+    const std::unique_ptr<IMediaPlayer> subPlayer =
+        backend.createPlayer(QStringLiteral("MediaPlayer_sub"), PlayerProfile::ViewWindow);
+    ViewWindow window(backend, *subPlayer);
     window.move(100, 100);
     window.show();
     pause(500);
@@ -78,13 +81,13 @@ int main(int argc, char** argv) {
     auto mainPlayer = backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
     TimeText timeText(*mainPlayer);
     QTimer timer;
-    SeekPreview preview({window.subPlayer(), timeText, timer, [&] { return window.isVisible(); }});
+    SeekPreview preview({*subPlayer, timeText, timer, [&] { return window.isVisible(); }});
     preview.enter(file);
     // The file loads asynchronously.
-    for (int waited = 0; window.subPlayer().duration() <= 0 && waited < 10000; waited += 50)
+    for (int waited = 0; subPlayer->duration() <= 0 && waited < 10000; waited += 50)
         pause(50);
     const double seconds =
-        static_cast<double>(window.subPlayer().duration()) / static_cast<double>(kUnitsPerSecond);
+        static_cast<double>(subPlayer->duration()) / static_cast<double>(kUnitsPerSecond);
     if (seconds <= 0.0) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
         return 1;

@@ -1,6 +1,3 @@
-#include "AboutWindow.h"
-#include "ChapterPanel.h"
-#include "ContinuousDialog.h"
 #include "FileLocation.h"
 #include "HandOver.h"
 #include "InstanceChannel.h"
@@ -8,14 +5,16 @@
 #include "MainWindow.h"
 #include "MpvBackend.h"
 #include "PathBytes.h"
+#include "PlayerFrameSource.h"
+#include "Program.h"
 #include "PulseMeter.h"
+#include "QtClipboard.h"
 #include "QtDialogs.h"
-#include "SnapshotSizeDialog.h"
 #include "Startup.h"
 #include "TerminationSignals.h"
 #include "Theme.h"
-#include "ViewWindow.h"
 #include "WindowSystem.h"
+#include "X11KeyState.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -23,6 +22,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <functional>
 
 using namespace velumo;
 
@@ -40,6 +40,58 @@ QString firstArgument(int argc, char** argv) {
     return absolutePath(arg);
 }
 
+// The single-instance decision. It runs before any connection to the
+// display, so that a burst of starts handing over their files stays light.
+// `file` receives the first argument.
+StartupDecision decideStart(int argc, char** argv, IInstanceLock& lock, const QString& channelPath,
+                            qint64 startStamp, QString* file) {
+    QCoreApplication decider(argc, argv);
+    *file = firstArgument(argc, argv);
+    InstanceClient client(channelPath);
+    return decideStartup(lock, client, *file, startStamp);
+}
+
+// Until this process holds the lock (an earlier player still ending), it
+// keeps asking for it; once held, it listens. A failed listen is retried
+// (a listener that has not yet gone). `holdsLock` follows the lock.
+void listenWhenHeld(QTimer& retry, IInstanceLock& lock, InstanceServer& server, bool& holdsLock,
+                    bool lockPending) {
+    retry.setInterval(500);
+    QObject::connect(&retry, &QTimer::timeout, &server, [&retry, &lock, &server, &holdsLock] {
+        if (!holdsLock) {
+            const IInstanceLock::Result r = lock.tryAcquire();
+            if (r == IInstanceLock::Result::Failed) {
+                retry.stop();
+                return;
+            }
+            holdsLock = r == IInstanceLock::Result::Acquired;
+        }
+        if (holdsLock && server.listen())
+            retry.stop();
+    });
+    if (!(holdsLock && server.listen()) && (holdsLock || lockPending))
+        retry.start();
+}
+
+// How the program ends: the window's close ends the hand-over and the event
+// loop; a later start asks for a close or to be raised; logging out
+// (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C close the window as the
+// user would; the session manager's request saves.
+void connectEnding(QApplication& app, MainWindow& mainWindow, InstanceServer& server,
+                   HandOverQueue& handOver, TerminationSignals& termination,
+                   const std::function<bool()>& requestClose) {
+    QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
+    QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
+    QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
+                     [&mainWindow] { bringToFront(&mainWindow); });
+    QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
+                     [requestClose](int) { requestClose(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
+                     [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,20 +99,11 @@ int main(int argc, char** argv) {
     const qint64 startStamp = processStartStamp();
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
 
-    // The single-instance decision runs before any connection to the
-    // display, so that a burst of starts handing over their files stays
-    // light.
     QString file;
     const QString runtimeDir = InstanceLock::defaultDirectory();
     const QString channelPath = instanceChannelPath(runtimeDir);
     InstanceLock lock(runtimeDir);
-    StartupDecision decision;
-    {
-        QCoreApplication decider(argc, argv);
-        file = firstArgument(argc, argv);
-        InstanceClient client(channelPath);
-        decision = decideStartup(lock, client, file, startStamp);
-    }
+    const StartupDecision decision = decideStart(argc, argv, lock, channelPath, startStamp, &file);
     if (!decision.runAsPlayer)
         return decision.exitCode;
 
@@ -85,18 +128,16 @@ int main(int argc, char** argv) {
     if (decision.holdsLock)
         removeStaleTemporaryFiles(files, startedAt);
 
-    // The six windows, in this order; each lives until the program ends.
+    // The platform's services, then the players, the features and the six
+    // windows; each lives until the program ends.
     PulseMeter audioMeter;
-    MainWindow mainWindow(MainWindowServices{backend, dialogs, clock,
-                                             decision.addFile ? file : QString(), files,
-                                             QLocale::system(), &audioMeter});
-    ViewWindow viewWindow(backend);
-    AboutWindow aboutWindow;
-    ContinuousDialog continuousDialog;
-    ChapterPanel chapterPanel;
-    SnapshotSizeDialog sizeDialog;
-    mainWindow.setSecondaryWindows(&viewWindow, &aboutWindow, &chapterPanel);
-    mainWindow.setSnapshotWindows(&continuousDialog, &sizeDialog);
+    PlayerFrameSource frameSource;
+    X11KeyState keyState;
+    QtClipboard clipboard;
+    Program program(ProgramServices{backend, dialogs, clock, frameSource, keyState, clipboard,
+                                    &audioMeter, files, QLocale::system(),
+                                    decision.addFile ? file : QString()});
+    MainWindow& mainWindow = program.mainWindow();
     dialogs.setParent(&mainWindow);
 
     // Asks the window to close as the user would; true when it has closed.
@@ -108,50 +149,19 @@ int main(int argc, char** argv) {
 
     // The channel to later starts; only the holder of the lock listens.
     InstanceServer server(channelPath);
-    HandOverQueue handOver(server, HandOverHooks{
-                                       [&mainWindow] { return mainWindow.playlist().count(); },
-                                       [&mainWindow](int index, const QString& path) {
-                                           QStringListModel* model = mainWindow.playlist().model();
-                                           model->insertRows(index, 1);
-                                           model->setData(model->index(index), path);
-                                       },
-                                       requestClose,
-                                   });
-    QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
-    QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
-    QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
-    QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
-                     [&mainWindow] { bringToFront(&mainWindow); });
-
-    // Logging out (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C close the
-    // window as the user would; the session manager's request saves.
+    Playlist& playlist = program.playlist();
+    HandOverQueue handOver(
+        server, HandOverHooks{
+                    [&playlist] { return playlist.count(); },
+                    [&playlist](int index, const QString& path) { playlist.insert(index, path); },
+                    requestClose,
+                });
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
-                     [&requestClose](int) { requestClose(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
-                     [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
+    connectEnding(app, mainWindow, server, handOver, termination, requestClose);
 
-    // Until this process holds the lock (an earlier player still ending), it
-    // keeps asking for it; once held, it listens. A failed listen is retried
-    // (a listener that has not yet gone).
     bool holdsLock = decision.holdsLock;
     QTimer lockRetry;
-    lockRetry.setInterval(500);
-    QObject::connect(&lockRetry, &QTimer::timeout, &server, [&] {
-        if (!holdsLock) {
-            const IInstanceLock::Result r = lock.tryAcquire();
-            if (r == IInstanceLock::Result::Failed) {
-                lockRetry.stop();
-                return;
-            }
-            holdsLock = r == IInstanceLock::Result::Acquired;
-        }
-        if (holdsLock && server.listen())
-            lockRetry.stop();
-    });
-    if (!(holdsLock && server.listen()) && (holdsLock || decision.lockPending))
-        lockRetry.start();
+    listenWhenHeld(lockRetry, lock, server, holdsLock, decision.lockPending);
 
     mainWindow.show();
 

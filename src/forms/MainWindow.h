@@ -1,28 +1,21 @@
 #pragma once
 
-#include "FileLocation.h"
 #include "IAudioMeter.h"
-#include "IClipboard.h"
-#include "IClock.h"
 #include "IDialogs.h"
-#include "IFrameSource.h"
-#include "IKeyState.h"
 #include "IMediaBackend.h"
-#include "ListFile.h"
-#include "MediaTypes.h"
 #include "PlayerState.h"
 #include "Playlist.h"
 #include "PlaylistCommands.h"
 #include "Previews.h"
+#include "ProgramTimers.h"
 #include "SeekControl.h"
-#include "TimeText.h"
+#include "SessionStore.h"
 #include "Transport.h"
 #include "VolumeControl.h"
 
-#include <QTimer>
 #include <QWidget>
-#include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -39,57 +32,68 @@ class ViewWindow;
 class AboutWindow;
 class ChapterPanel;
 class SeekInput;
-class ContinuousDialog;
-class SnapshotControls;
-class SnapshotSizeDialog;
 
-// What the main window is given by the program entry (or a test).
-struct MainWindowServices {
+// What the main window shows and wires, made before it; each outlives the
+// window.
+struct MainWindowParts {
+    // Makes the views of the main, preview and snapshot players.
     IMediaBackend& backend;
     IDialogs& dialogs;
-    const IClock& clock;
+    PlayerState& state;
+    Playlist& playlist;
+    IMediaPlayer& mainPlayer;
+    IMediaPlayer& previewPlayer;
+    IMediaPlayer& snapshotPlayer;
+    ProgramTimers& timers;
+    PlaylistCommands& commands;
+    Transport& transport;
+    VolumeControl& volume;
+    ListPreview& listPreview;
+    // Reads the files at the first show and writes them at close.
+    SessionStore& session;
+    // The output level shown in the level bars; none: the bars stay at 0.
+    const IAudioMeter* audioMeter = nullptr;
     // The first command-line argument; empty when none was given.
     QString commandLineFile;
-    // Where the settings file and the playlist file live.
-    FileLocations files;
-    // Number formats of the settings file.
-    QLocale locale;
-    // The output level shown in the level bars; none: the bars stay at 0.
-    // Outlives the window.
-    const IAudioMeter* audioMeter = nullptr;
-    // Takes the pictures of the snapshot commands; the players' own
-    // rendering when null.
-    IFrameSource* frameSource = nullptr;
-    // The key state and clipboard of the snapshot commands; the system's
-    // when null.
-    IKeyState* keyState = nullptr;
-    IClipboard* clipboard = nullptr;
 };
 
-// The main window. Owns the main, preview and snapshot players, the timers,
-// the shared player state and every control; wires the controls to the
-// feature logic, which lives outside the window.
+// What the main window wires that is made after its controls (from
+// seekSlider() and snapshotWidgets()), and the windows made after it; each
+// outlives the window.
+struct MainWindowLinks {
+    SeekControl& seek;
+    SeekPreview& seekPreview;
+    ViewWindow& viewWindow;
+    AboutWindow& aboutWindow;
+    ChapterPanel& chapterPanel;
+};
+
+// The main window: lays out the controls and the three views and connects
+// them to the parts it is given; runs the start sequence at the first show
+// and the save at close.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The fixed title by which later starts find the running player.
     static const QString kTitle;
 
-    explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
+    // Lays out the controls and makes the views; connectParts() wires them.
+    explicit MainWindow(const MainWindowParts& parts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The windows made after this one; set once, before the first show.
-    void setSecondaryWindows(ViewWindow* viewWindow, AboutWindow* aboutWindow,
-                             ChapterPanel* chapterPanel);
-    // The snapshot dialogs; set once, before the first show.
-    void setSnapshotWindows(ContinuousDialog* continuousDialog, SnapshotSizeDialog* sizeDialog);
-
-    Playlist& playlist() { return m_playlist; }
-    PlayerState& state() { return m_state; }
-    PlaylistCommands& commands() { return *m_commands; }
-    IMediaPlayer& mainPlayer() { return *m_mainPlayer; }
-    QTimer& transportTimer() { return m_transportTimer; }
-    const MediaTypeRegistry& mediaTypes() const { return m_mediaTypes; }
+    // The controls the snapshot commands work on.
+    struct SnapshotWidgets {
+        PressButton* snapButton;
+        PressButton* chapterButton;
+        // The main view, whose size a full-size snapshot takes.
+        QWidget* mainView;
+        QLineEdit* currentTimeBox;
+    };
+    SnapshotWidgets snapshotWidgets() const;
+    // The seek slider in seconds, for the seek control.
+    SeekControl::Slider seekSliderAccess();
+    // Connects the controls to the parts; once, before the first show.
+    void connectParts(const MainWindowLinks& links);
 
     // Writes the settings file and then the playlist file; returns one text
     // per file that could not be written (empty when both were).
@@ -114,12 +118,33 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The layout, panel by panel.
     void buildLayout();
+    QWidget* buildMainPanel();
+    QWidget* buildControlStrip(QWidget* parent);
+    QWidget* buildOpenPlayPanel(QWidget* strip);
+    QWidget* buildSnapPanel(QWidget* strip);
+    QWidget* buildSeekPanel(QWidget* strip);
+    QWidget* buildDialPanel(QWidget* strip);
+    QWidget* buildLevelPanel(QWidget* strip);
+    QWidget* buildFilePanel();
+    QWidget* buildListPanel(QWidget* filePanel);
+    void buildSnapshotView();
+
+    // The wiring, part by part.
+    void wireCommands();
+    void wireTransport(SeekControl& seek);
+    void wireVolume();
+    void wireListPreview();
+    void wireSeekPreview(SeekPreview& seekPreview, ViewWindow& viewWindow);
     void setUp();
+
     void startSession();
     // Reads the settings file and the playlist file and applies them; false
     // when the playlist file exists but cannot be read (reported).
     bool loadSession();
+    // Places the window where the settings put it, frame included.
+    void placeStored(const StoredSettings& stored);
     // Saves; when a file could not be written, says which and asks whether
     // to close without saving. False keeps the window open.
     bool confirmClose();
@@ -127,9 +152,6 @@ private:
     QRect outerBounds() const;
     void startFirst();
     void setHints();
-    // The seek slider in seconds, for the seek control.
-    SeekControl::Slider sliderAccess();
-    void wireTransport();
     // The position bar's range for a file `milliseconds` long (0 without a
     // file); its value goes to 0.
     void setBarLength(int milliseconds);
@@ -138,45 +160,19 @@ private:
     void showStartedFile(const StartedFile& file);
     void showAbout();
 
-    MainWindowServices m_services;
-    PlayerState m_state;
-    Playlist m_playlist;
-    MediaTypeRegistry m_mediaTypes;
+    // Slider and bar positions are held in milliseconds.
+    static constexpr double kSliderUnitsPerSecond = 1000.0;
 
-    std::unique_ptr<IMediaPlayer> m_mainPlayer;
-    std::unique_ptr<IMediaPlayer> m_previewPlayer;
-    std::unique_ptr<IMediaPlayer> m_snapshotPlayer;
-    std::unique_ptr<TimeText> m_timeText;
-    std::unique_ptr<PlaylistCommands> m_commands;
-    std::unique_ptr<Transport> m_transport;
-    std::unique_ptr<SeekControl> m_seekControl;
-    SeekInput* m_seekInput = nullptr;
-    std::unique_ptr<VolumeControl> m_volume;
-    std::unique_ptr<ListPreview> m_listPreview;
-    std::unique_ptr<SeekPreview> m_seekPreview;
-    std::unique_ptr<IFrameSource> m_ownFrameSource;
-    std::unique_ptr<IKeyState> m_ownKeyState;
-    std::unique_ptr<IClipboard> m_ownClipboard;
-    std::unique_ptr<SnapshotControls> m_snapshotControls;
-
-    QTimer m_transportTimer;
-    QTimer m_meterTimer;
-    QTimer m_stepTimer;
-    QTimer m_previewTimer;
-    QTimer m_seekPreviewTimer;
-
+    MainWindowParts m_parts;
     ViewWindow* m_viewWindow = nullptr;
     AboutWindow* m_aboutWindow = nullptr;
     ChapterPanel* m_chapterPanel = nullptr;
-    ContinuousDialog* m_continuousDialog = nullptr;
-    SnapshotSizeDialog* m_sizeDialog = nullptr;
+    SeekControl* m_seekControl = nullptr;
+    SeekInput* m_seekInput = nullptr;
     bool m_shown = false;
     bool m_startBlocked = false;
     bool m_closeSaved = false;
     bool m_inCloseQuery = false;
-    // The playlist file's encoding as read at start; the file is written back
-    // in it.
-    ListEncoding m_listEncoding = ListEncoding::System;
     // The frame the window manager said it would add, asked at first show.
     QMargins m_frame;
 

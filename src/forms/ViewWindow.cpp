@@ -6,9 +6,8 @@
 
 namespace velumo {
 
-ViewWindow::ViewWindow(IMediaBackend& backend, QWidget* parent)
-    : QWidget(parent), m_subPlayer(backend.createPlayer(QStringLiteral("MediaPlayer_sub"),
-                                                        PlayerProfile::ViewWindow)) {
+ViewWindow::ViewWindow(IMediaBackend& backend, IMediaPlayer& subPlayer, QWidget* parent)
+    : QWidget(parent) {
     setUpToolWindow(this, QStringLiteral("Form2"), QStringLiteral("Velumo ビューパネル"),
                     QSize(300, 200));
     setMinimumSize(QSize(100, 60));
@@ -20,7 +19,7 @@ ViewWindow::ViewWindow(IMediaBackend& backend, QWidget* parent)
     panel->setObjectName(QStringLiteral("pnlPView"));
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    QWidget* view = backend.createView(*m_subPlayer, panel)->widget();
+    QWidget* view = backend.createView(subPlayer, panel)->widget();
     view->setObjectName(QStringLiteral("MediaPlayerControl_sub"));
     panelLayout->addWidget(view);
     layout->addWidget(panel);

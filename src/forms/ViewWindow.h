@@ -3,22 +3,17 @@
 #include "IMediaBackend.h"
 
 #include <QWidget>
-#include <memory>
 
 namespace velumo {
 
-// The view window: previews the position under the pointer on the seek bar
-// in its own player. Owns MediaPlayer_sub.
+// The view window: shows the player that previews the position under the
+// pointer on the seek bar (MediaPlayer_sub), which outlives the window.
 class ViewWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ViewWindow(IMediaBackend& backend, QWidget* parent = nullptr);
+    // `backend` makes the view of `subPlayer`.
+    ViewWindow(IMediaBackend& backend, IMediaPlayer& subPlayer, QWidget* parent = nullptr);
     ~ViewWindow() override;
-
-    IMediaPlayer& subPlayer() { return *m_subPlayer; }
-
-private:
-    std::unique_ptr<IMediaPlayer> m_subPlayer;
 };
 
 } // namespace velumo

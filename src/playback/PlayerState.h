@@ -6,7 +6,7 @@
 namespace velumo {
 
 // Program-wide player state shared by the features. One instance, owned by
-// the main window, used on the GUI thread only.
+// the program's composition, used on the GUI thread only.
 struct PlayerState {
     std::int32_t playIndex = 0;    // index of the current playlist entry; may be stale
     bool nextPending = false;      // the next transport tick advances the playlist

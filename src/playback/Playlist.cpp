@@ -26,6 +26,13 @@ void Playlist::append(const QStringList& entries) {
         m_model.setData(m_model.index(first + i), entries.at(i), Qt::EditRole);
 }
 
+void Playlist::insert(int index, const QString& entry) {
+    if (index < 0 || index > count())
+        index = count();
+    m_model.insertRows(index, 1);
+    m_model.setData(m_model.index(index), entry, Qt::EditRole);
+}
+
 void Playlist::removeAt(int index) {
     if (index >= 0 && index < count())
         m_model.removeRows(index, 1);

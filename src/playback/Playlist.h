@@ -23,6 +23,9 @@ public:
 
     void setEntries(const QStringList& entries);
     void append(const QStringList& entries);
+    // Inserts `entry` before `index`; an index outside 0..count() appends.
+    // The selection stays on the entry it was on.
+    void insert(int index, const QString& entry);
     void removeAt(int index);
     void swap(int a, int b);
     void clear();

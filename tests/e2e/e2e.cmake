@@ -8,7 +8,7 @@ velumo_test(tst_e2e_files
 add_dependencies(tst_e2e_files velumo)
 velumo_test(tst_e2e_transport
     SOURCES e2e/tst_e2e_transport.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
-    LIBS velumo_forms
+    LIBS velumo_program velumo_snapshot_fakes
     DISPLAY SERIAL TIMEOUT 300)
 add_dependencies(tst_e2e_transport velumo)
 velumo_test(tst_e2e_hardening

@@ -1,12 +1,14 @@
-#include "AboutWindow.h"
-#include "ChapterPanel.h"
+#include "FakeClipboard.h"
 #include "FakeDialogs.h"
+#include "FakeFrameSource.h"
+#include "FakeKeyState.h"
 #include "MainWindow.h"
 #include "MpvBackend.h"
 #include "PlayerProcess.h"
+#include "PlaylistCommands.h"
+#include "Program.h"
 #include "TestUtil.h"
 #include "Theme.h"
-#include "ViewWindow.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -225,24 +227,24 @@ void TransportE2E::rightKeyStepsTheShownTime() {
     FakeDialogs dialogs;
     SystemClock clock;
     FileLocations files{dir.filePath("velumo.ini"), dir.filePath("listdata.txt")};
-    MainWindowServices services{backend, dialogs, clock, QString(), files, QLocale::c()};
-    MainWindow form(services);
-    ViewWindow form2(backend);
-    AboutWindow form3;
-    ChapterPanel form5;
-    form.setSecondaryWindows(&form2, &form3, &form5);
+    FakeFrameSource frames;
+    FakeKeyState keys;
+    FakeClipboard clipboard;
+    Program program(ProgramServices{backend, dialogs, clock, frames, keys, clipboard, nullptr,
+                                    files, QLocale::c(), QString()});
+    MainWindow& form = program.mainWindow();
     QSignalSpy started(&form, &MainWindow::started);
     form.show();
     QVERIFY(started.wait(kStartMs));
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.commands().addAndPlay(clip("long.mp4"));
-    QCOMPARE(form.mainPlayer().state(), MediaState::Playing);
+    program.commands().addAndPlay(clip("long.mp4"));
+    QCOMPARE(program.mainPlayer().state(), MediaState::Playing);
 
     auto* now = form.findChild<QLineEdit*>("edNow");
     QTRY_VERIFY_WITH_TIMEOUT(shownSeconds(now) >= 2, kStartMs);
     QVERIFY(now->toolTip().startsWith(QString::fromUtf8("残り=00:00:")));
     const int before = shownSeconds(now);
-    const MediaTime position = form.mainPlayer().currentTime();
+    const MediaTime position = program.mainPlayer().currentTime();
     QTest::keyClick(form.windowHandle(), Qt::Key_Right);
     // Playback goes on while the box catches up: within a second of the
     // target, never short of it.
@@ -250,7 +252,7 @@ void TransportE2E::rightKeyStepsTheShownTime() {
     QVERIFY2(shownSeconds(now) <= before + 12, qPrintable(now->text()));
     // The step is added to the position held as a 32-bit float and cut: the
     // target may lie a few units short of the exact sum.
-    QVERIFY(form.mainPlayer().currentTime() >= position + 10 * kUnitsPerSecond - 10'000);
+    QVERIFY(program.mainPlayer().currentTime() >= position + 10 * kUnitsPerSecond - 10'000);
     QCOMPARE(form.windowTitle(), MainWindow::kTitle);
 }
 

@@ -8,6 +8,7 @@
 #include "TestUtil.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
+#include "WindowRig.h"
 
 #include <QCursor>
 #include <QLineEdit>
@@ -25,50 +26,20 @@ namespace {
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
-// The main window and the view window on fake players and a fake meter.
-// a.mp4 (600 s) and b.mp4 (10 s) are real files every player knows.
-class Rig {
+// The program's windows on fake players and a fake meter (none when
+// `withMeter` is false). a.mp4 (600 s) and b.mp4 (10 s) are real files every
+// player knows.
+class Rig : public WindowRig {
 public:
-    explicit Rig(const QTemporaryDir& dir, bool withMeter = true) : m_dir(dir) {
-        files.iniPath = dir.filePath("velumo.ini");
-        files.listPath = dir.filePath("listdata.txt");
+    explicit Rig(const QTemporaryDir& dir, bool withMeter = true)
+        : WindowRig(dir.path(), {QString(), QLocale::c(), QString(), withMeter}) {
         for (const char* name : {"a.mp4", "b.mp4"})
-            test::writeFile(dir.filePath(name));
-        services = std::make_unique<MainWindowServices>(MainWindowServices{
-            backend, dialogs, clock, {}, files, QLocale::c(), withMeter ? &meter : nullptr});
-        form = std::make_unique<MainWindow>(*services);
-        form2 = std::make_unique<ViewWindow>(backend);
-        form3 = std::make_unique<AboutWindow>();
-        form5 = std::make_unique<ChapterPanel>();
-        form->setSecondaryWindows(form2.get(), form3.get(), form5.get());
+            test::writeFile(path(name));
         for (FakeMediaPlayer* p : backend.players) {
             p->addMedia(path("a.mp4"), 600 * kSecond);
             p->addMedia(path("b.mp4"), 10 * kSecond);
         }
     }
-
-    FakeMediaPlayer& player(const char* name) { return *backend.players.value(name); }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    template <typename T> T* child(const char* name) const {
-        return form->findChild<T*>(QLatin1String(name));
-    }
-    bool show() {
-        QSignalSpy started(form.get(), &MainWindow::started);
-        form->show();
-        return started.wait(5000);
-    }
-
-    const QTemporaryDir& m_dir;
-    FakeMediaBackend backend;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    FakeAudioMeter meter;
-    FileLocations files;
-    std::unique_ptr<MainWindowServices> services;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<ViewWindow> form2;
-    std::unique_ptr<AboutWindow> form3;
-    std::unique_ptr<ChapterPanel> form5;
 };
 
 void sendMove(QWidget* w, QPointF at) {
@@ -126,16 +97,16 @@ void TestDialAndPreviews::dialWheelTurnsDialAndVolume() {
     QTemporaryDir dir;
     Rig rig(dir);
     QVERIFY(rig.show());
-    rig.form->commands().addAndPlay(rig.path("a.mp4"));
+    rig.program().commands().addAndPlay(rig.path("a.mp4"));
     auto* dial = rig.child<VolumeDial>("Pie1");
     QWheelEvent e(QPointF(25, 25), dial->mapToGlobal(QPointF(25, 25)), QPoint(), QPoint(0, -120),
                   Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(dial, &e);
     // From 0 (the angle at start, whatever the dial showed) up 30 degrees.
-    QCOMPARE(rig.form->state().dialAngle, 30.0f);
+    QCOMPARE(rig.program().state().dialAngle, 30.0f);
     QCOMPARE(dial->rotation(), 30.0f);
     QCOMPARE(rig.player("MediaPlayer_main").volume(), 30.0f / 270.0f);
-    QCOMPARE(rig.form->state().volumeLevel, 30.0f / 270.0f);
+    QCOMPARE(rig.program().state().volumeLevel, 30.0f / 270.0f);
 }
 
 void TestDialAndPreviews::viewButtonPlacesTheWindowAtThePointer() {
@@ -146,22 +117,22 @@ void TestDialAndPreviews::viewButtonPlacesTheWindowAtThePointer() {
         QSKIP("this platform does not let a test place the pointer");
     auto* view = rig.child<QPushButton>("btnView");
     QTest::mouseClick(view, Qt::RightButton);
-    QVERIFY(!rig.form2->isVisible());
+    QVERIFY(!rig.viewWindow().isVisible());
     QTest::mouseClick(view, Qt::LeftButton);
-    QVERIFY(rig.form2->isVisible());
-    QCOMPARE(rig.form2->pos(), QPoint(100, 200));
-    QCOMPARE(rig.form2->windowTitle(), QStringLiteral("Velumo ビューパネル"));
-    QCOMPARE(rig.form2->size(), QSize(300, 200));
+    QVERIFY(rig.viewWindow().isVisible());
+    QCOMPARE(rig.viewWindow().pos(), QPoint(100, 200));
+    QCOMPARE(rig.viewWindow().windowTitle(), QStringLiteral("Velumo ビューパネル"));
+    QCOMPARE(rig.viewWindow().size(), QSize(300, 200));
     // Pressed again while open: moved to the pointer.
     QCursor::setPos(300, 150);
     QTest::mouseClick(view, Qt::LeftButton);
-    QCOMPARE(rig.form2->pos(), QPoint(300, 150));
+    QCOMPARE(rig.viewWindow().pos(), QPoint(300, 150));
 }
 
 void TestDialAndPreviews::listHoverPreviewsTheEntryUnderThePointer() {
     QTemporaryDir dir;
     Rig rig(dir);
-    rig.form->playlist().setEntries({rig.path("a.mp4"), rig.path("b.mp4")});
+    rig.program().playlist().setEntries({rig.path("a.mp4"), rig.path("b.mp4")});
     auto* list = rig.child<QListView>("ListBox1");
     list->resize(300, 200);
     FakeMediaPlayer& pre = rig.player("MediaPlayer_pre");
@@ -181,22 +152,22 @@ void TestDialAndPreviews::listHoverPreviewsTheEntryUnderThePointer() {
     QCOMPARE(name->toolTip(), QStringLiteral("a.mp4"));
     sendMove(list->viewport(), second.center());
     QCOMPARE(pre.loads, (QStringList{rig.path("a.mp4"), rig.path("b.mp4")}));
-    QCOMPARE(rig.form->state().previewFile, rig.path("b.mp4"));
+    QCOMPARE(rig.program().state().previewFile, rig.path("b.mp4"));
     // Below the last entry: nothing changes.
     sendMove(list->viewport(), QPoint(5, 190));
     QCOMPARE(pre.loads.count(), 2);
     sendLeave(list);
     QCOMPARE(pre.state(), MediaState::Unavailable);
-    QVERIFY(rig.form->state().previewFile.isEmpty());
+    QVERIFY(rig.program().state().previewFile.isEmpty());
 }
 
 void TestDialAndPreviews::barHoverPreviewsOnlyWhileTheViewWindowIsOpen() {
     QTemporaryDir dir;
     Rig rig(dir);
     QVERIFY(rig.show());
-    rig.form->commands().addAndPlay(rig.path("a.mp4"));
-    rig.form->playlist().append({rig.path("b.mp4")});
-    rig.form->playlist().select(1);
+    rig.program().commands().addAndPlay(rig.path("a.mp4"));
+    rig.program().playlist().append({rig.path("b.mp4")});
+    rig.program().playlist().select(1);
     auto* bar = rig.child<QProgressBar>("ProgressBar1");
     auto* name = rig.child<QLineEdit>("edPRev");
     name->setText(QStringLiteral("from the list"));
@@ -209,13 +180,13 @@ void TestDialAndPreviews::barHoverPreviewsOnlyWhileTheViewWindowIsOpen() {
     QVERIFY(sub.loads.isEmpty());
     QCOMPARE(name->text(), QStringLiteral("from the list"));
 
-    rig.form2->show();
+    rig.viewWindow().show();
     sendEnter(bar);
     // The load is answered from the event loop.
     QTRY_VERIFY_WITH_TIMEOUT(!sub.loadPending(), 5000);
     QCOMPARE(sub.loads, QStringList{rig.path("b.mp4")});
     QCOMPARE(name->text(), QStringLiteral("b.mp4"));
-    QCOMPARE(rig.form2->windowTitle(), rig.path("b.mp4"));
+    QCOMPARE(rig.viewWindow().windowTitle(), rig.path("b.mp4"));
     // The bar stands for the main player's 600 s; the selected entry is
     // asked for the same position.
     sendMove(bar, QPointF(bar->width() / 2.0, 5));
@@ -227,7 +198,7 @@ void TestDialAndPreviews::barHoverPreviewsOnlyWhileTheViewWindowIsOpen() {
     QCOMPARE(sub.state(), MediaState::Playing);
     sendLeave(bar);
     QCOMPARE(sub.state(), MediaState::Unavailable);
-    QCOMPARE(rig.form2->windowTitle(), rig.path("b.mp4"));
+    QCOMPARE(rig.viewWindow().windowTitle(), rig.path("b.mp4"));
 }
 
 QTEST_MAIN(TestDialAndPreviews)

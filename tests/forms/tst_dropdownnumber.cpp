@@ -1,5 +1,6 @@
 #include "DropDownNumber.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
@@ -16,6 +17,7 @@ private slots:
     void typedText();
     void keysStepAndDropDown();
     void sliderSetsTheValue();
+    void destroyedWhileItsTextHasTheFocus();
 };
 
 void DropDownNumberTest::setValueClampsAndSignalsChanges() {
@@ -106,6 +108,23 @@ void DropDownNumberTest::sliderSetsTheValue() {
     QCOMPARE(box.value(), 1000.0);
     QCOMPARE(box.edit()->text(), QString("1000"));
     QCOMPARE(changed.size(), 1);
+}
+
+// A window closed with the box's text focused takes the focus from the text
+// while the box is being destroyed: the box must not be called then.
+void DropDownNumberTest::destroyedWhileItsTextHasTheFocus() {
+    QWidget window;
+    auto* box = new DropDownNumber(0, 600, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->edit()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(box->edit()->hasFocus(), 3000);
+    box->edit()->setText(QStringLiteral("12"));
+    QSignalSpy changed(box, &DropDownNumber::valueChanged);
+    delete box;
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(window.focusWidget() == nullptr || window.focusWidget() == &window);
 }
 
 QTEST_MAIN(DropDownNumberTest)

@@ -12,6 +12,7 @@
 #include "Theme.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
+#include "WindowRig.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -37,52 +38,28 @@ namespace {
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
-// The main window with fake players and dialogs, shown on the test's
-// display; its files and media in a temporary folder.
-class Rig {
-public:
-    Rig() {
-        files.iniPath = dir.filePath("velumo.ini");
-        files.listPath = dir.filePath("listdata.txt");
-        services = std::make_unique<MainWindowServices>(
-            MainWindowServices{backend, dialogs, clock, QString(), files, QLocale::c()});
-        form = std::make_unique<MainWindow>(*services);
-        form2 = std::make_unique<ViewWindow>(backend);
-        form3 = std::make_unique<AboutWindow>();
-        form5 = std::make_unique<ChapterPanel>();
-        form->setSecondaryWindows(form2.get(), form3.get(), form5.get());
-    }
+// The folder the rig's files go in, made before the rig.
+struct TemporaryFolder {
+    QTemporaryDir dir;
+};
 
-    FakeMediaPlayer& player() { return *backend.players.value("MediaPlayer_main"); }
+// The program's windows on fakes, shown on the test's display; its files
+// and media in a temporary folder.
+class Rig : public TemporaryFolder, public WindowRig {
+public:
+    Rig() : WindowRig(dir.path()) {}
+
     // A file on disk that the main player plays for `duration`.
     QString media(const QString& name, MediaTime duration) {
-        const QString path = dir.filePath(name);
-        test::writeFile(path);
-        player().addMedia(path, duration);
-        return path;
+        const QString file = path(name);
+        test::writeFile(file);
+        player().addMedia(file, duration);
+        return file;
     }
-    bool show() {
-        QSignalSpy started(form.get(), &MainWindow::started);
-        form->show();
-        return started.wait(5000) && QTest::qWaitForWindowExposed(form.get());
-    }
-    template <typename T = QWidget> T* child(const char* name) const {
-        return form->findChild<T*>(QLatin1String(name));
-    }
+    bool show() { return WindowRig::show() && QTest::qWaitForWindowExposed(&mainWindow()); }
     // One tick of the transport timer.
-    void tick() { emit form->transportTimer().timeout({}); }
-    QSlider* slider() const { return child<QSlider>("TrackBar1"); }
-
-    QTemporaryDir dir;
-    FakeMediaBackend backend;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    FileLocations files;
-    std::unique_ptr<MainWindowServices> services;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<ViewWindow> form2;
-    std::unique_ptr<AboutWindow> form3;
-    std::unique_ptr<ChapterPanel> form5;
+    void tick() { emit program().timers().transport.timeout({}); }
+    QSlider* slider() { return child<QSlider>("TrackBar1"); }
 };
 
 // Counts the paint events of the widgets it watches.
@@ -171,10 +148,8 @@ void MainLayoutTest::initTestCase() {
 
 void MainLayoutTest::darkLookOnEveryWindow() {
     Rig r;
-    ContinuousDialog form4;
-    SnapshotSizeDialog form6;
-    const QList<QWidget*> windows = {r.form.get(), r.form2.get(), r.form3.get(),
-                                     &form4,       r.form5.get(), &form6};
+    const QList<QWidget*> windows = {&r.mainWindow(),       &r.viewWindow(),   &r.aboutWindow(),
+                                     &r.continuousDialog(), &r.chapterPanel(), &r.sizeDialog()};
     const QColor background(0x34, 0x34, 0x34);
     for (QWidget* w : windows) {
         w->show();
@@ -191,8 +166,8 @@ void MainLayoutTest::darkLookOnEveryWindow() {
 void MainLayoutTest::sliderClickSeeksOnRelease() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     r.tick();
     QSlider* slider = r.slider();
     const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
@@ -207,8 +182,8 @@ void MainLayoutTest::sliderClickSeeksOnRelease() {
 void MainLayoutTest::heldThumbStaysWhilePlayingAndSeeksOnRelease() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     r.player().advance(5 * kSecond);
     r.tick();
     QSlider* slider = r.slider();
@@ -263,7 +238,7 @@ void MainLayoutTest::idleBarIsEmptyAndStill() {
     QVERIFY(bar->maximum() > bar->minimum());
     QCOMPARE(bar->value(), bar->minimum());
     // A file without length gets the same empty bar.
-    r.form->commands().addAndPlay(r.media("still.mp4", 0));
+    r.program().commands().addAndPlay(r.media("still.mp4", 0));
     QVERIFY(bar->maximum() > bar->minimum());
 }
 
@@ -272,7 +247,7 @@ void MainLayoutTest::ticksThatFindNothingNewPaintNothing() {
     // controls already show: nothing repaints.
     Rig r;
     QVERIFY(r.show());
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().timers().transport.stop(); // the test ticks
     PaintCounter paints;
     for (const char* name :
          {"TrackBar1", "ProgressBar1", "lblPrgFilmei", "edNow", "edNagasa", "Panel3", "pnlSeek"})
@@ -295,10 +270,10 @@ void MainLayoutTest::ticksThatFindNothingNewPaintNothing() {
     QVERIFY2(painted.isEmpty(), qPrintable("no file: " + painted.join(", ")));
     QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("00:00:00"));
 
-    r.form->commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
-    r.form->transportTimer().stop();
+    r.program().commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
+    r.program().timers().transport.stop();
     r.player().advance(7 * kSecond);
-    r.form->commands().togglePlay();
+    r.program().commands().togglePlay();
     QCOMPARE(r.player().state(), MediaState::Stopped);
     painted = ticksPaint();
     QVERIFY2(painted.isEmpty(), qPrintable("paused: " + painted.join(", ")));
@@ -308,8 +283,8 @@ void MainLayoutTest::ticksThatFindNothingNewPaintNothing() {
 void MainLayoutTest::placesAndSizes() {
     Rig r;
     QVERIFY(r.show());
-    r.form->resize(1300, 560);
-    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 1300, 5000);
+    r.mainWindow().resize(1300, 560);
+    QTRY_COMPARE_WITH_TIMEOUT(r.mainWindow().width(), 1300, 5000);
     const auto geometryOf = [&](const char* name) { return r.child(name)->geometry(); };
     QCOMPARE(geometryOf("btnSnap"), QRect(0, 0, 55, 25));
     QCOMPARE(geometryOf("btnChap"), QRect(55, 0, 55, 25));
@@ -362,8 +337,8 @@ void MainLayoutTest::stripKeepsItsPanelsWhileWidening() {
     QVERIFY(r.show());
     // Narrower than the strip: its panels keep their widths and places, and
     // the strip is cut off at the right instead of overlapping.
-    r.form->resize(800, 500);
-    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 800, 5000);
+    r.mainWindow().resize(800, 500);
+    QTRY_COMPARE_WITH_TIMEOUT(r.mainWindow().width(), 800, 5000);
     QVERIFY(r.child("StatusBar1")->width() < 720);
     const int fixedWidths[] = {55, 110, 60, 372, 50, 50};
     int right = 0;
@@ -373,14 +348,14 @@ void MainLayoutTest::stripKeepsItsPanelsWhileWidening() {
         QVERIFY2(g.left() >= right, kStripPanels[i]);
         right = g.right() + 1;
     }
-    r.form->resize(1100, 560);
-    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 1100, 5000);
+    r.mainWindow().resize(1100, 560);
+    QTRY_COMPARE_WITH_TIMEOUT(r.mainWindow().width(), 1100, 5000);
     QList<int> before;
     for (const char* name : kStripPanels)
         before.append(r.child(name)->width());
     const int fileWidth = r.child("pnlFile")->width();
     const int mediaWidth = r.child("pnlMedia")->width();
-    r.form->resize(r.form->width() + 300, r.form->height() + 40);
+    r.mainWindow().resize(r.mainWindow().width() + 300, r.mainWindow().height() + 40);
     QTRY_COMPARE_WITH_TIMEOUT(r.child("pnlMedia")->width(), mediaWidth + 300, 5000);
     for (int i = 0; i < 6; ++i)
         QVERIFY2(r.child(kStripPanels[i])->width() == before[i], kStripPanels[i]);
@@ -392,8 +367,8 @@ void MainLayoutTest::stripKeepsItsPanelsWhileWidening() {
 void MainLayoutTest::previewKeepsItsProportion() {
     Rig r;
     QVERIFY(r.show());
-    r.form->resize(1400, 600);
-    QTRY_COMPARE_WITH_TIMEOUT(r.form->width(), 1400, 5000);
+    r.mainWindow().resize(1400, 600);
+    QTRY_COMPARE_WITH_TIMEOUT(r.mainWindow().width(), 1400, 5000);
     auto* splitter = r.child<QSplitter>("Splitter2");
     QWidget* file = r.child("pnlFile");
     QWidget* preview = r.child("pnlPView");
@@ -405,7 +380,7 @@ void MainLayoutTest::previewKeepsItsProportion() {
         QCOMPARE(preview->height(), static_cast<int>(std::nearbyint(file->width() * 0.5625)));
         QCOMPARE(preview->width(), file->width());
     }
-    r.form->resize(r.form->width() + 200, r.form->height());
+    r.mainWindow().resize(r.mainWindow().width() + 200, r.mainWindow().height());
     QTRY_COMPARE_WITH_TIMEOUT(preview->height(),
                               static_cast<int>(std::nearbyint(file->width() * 0.5625)), 5000);
 }
@@ -415,8 +390,8 @@ void MainLayoutTest::previewKeepsItsProportion() {
 void MainLayoutTest::wideFilePanelKeepsTheWindowHeight() {
     Rig r;
     QVERIFY(r.show());
-    r.form->resize(1600, 517);
-    QTRY_COMPARE_WITH_TIMEOUT(r.form->size(), QSize(1600, 517), 5000);
+    r.mainWindow().resize(1600, 517);
+    QTRY_COMPARE_WITH_TIMEOUT(r.mainWindow().size(), QSize(1600, 517), 5000);
     auto* splitter = r.child<QSplitter>("Splitter2");
     QWidget* file = r.child("pnlFile");
     QWidget* list = r.child("pnlList");
@@ -426,9 +401,9 @@ void MainLayoutTest::wideFilePanelKeepsTheWindowHeight() {
         splitter->setSizes({total - fileWidth, fileWidth});
         QTRY_COMPARE_WITH_TIMEOUT(file->width(), fileWidth, 5000);
         QTest::qWait(50); // a growing window would have been asked for by now
-        QCOMPARE(r.form->height(), 517);
-        QVERIFY(r.form->minimumHeight() <= 517);
-        QVERIFY(r.form->minimumSizeHint().height() <= 517);
+        QCOMPARE(r.mainWindow().height(), 517);
+        QVERIFY(r.mainWindow().minimumHeight() <= 517);
+        QVERIFY(r.mainWindow().minimumSizeHint().height() <= 517);
         QCOMPARE(file->height(), 517);
         // The preview follows the panel's width as far as the panel's height
         // holds it; the list, above it, takes what is left.
@@ -443,7 +418,7 @@ void MainLayoutTest::wideFilePanelKeepsTheWindowHeight() {
     splitter->setSizes({total - 200, 200});
     QTRY_COMPARE_WITH_TIMEOUT(file->width(), 200, 5000);
     QCOMPARE(preview->height(), 112);
-    QCOMPARE(r.form->height(), 517);
+    QCOMPARE(r.mainWindow().height(), 517);
 }
 
 // The end-of-file advance selects each entry it tries without scrolling the
@@ -454,18 +429,18 @@ void MainLayoutTest::advanceKeepsTheListScrolled() {
     QStringList entries;
     for (int i = 0; i < 40; ++i)
         entries.append(r.dir.filePath(QStringLiteral("missing-%1-").arg(i) + QString(60, 'x')));
-    r.form->playlist().setEntries(entries);
+    r.program().playlist().setEntries(entries);
     auto* view = r.child<QListView>("ListBox1");
     QTRY_VERIFY_WITH_TIMEOUT(view->horizontalScrollBar()->maximum() > 100, 5000);
     QVERIFY(view->verticalScrollBar()->maximum() > 10);
     view->horizontalScrollBar()->setValue(100);
     view->verticalScrollBar()->setValue(10);
-    r.form->transportTimer().stop(); // the test ticks
-    r.form->state().playIndex = 0;
-    r.form->state().nextPending = true;
+    r.program().timers().transport.stop(); // the test ticks
+    r.program().state().playIndex = 0;
+    r.program().state().nextPending = true;
     for (int i = 1; i < 35; ++i) {
         r.tick();
-        QCOMPARE(r.form->playlist().selectedIndex(), i);
+        QCOMPARE(r.program().playlist().selectedIndex(), i);
         QCOMPARE(view->horizontalScrollBar()->value(), 100);
         QCOMPARE(view->verticalScrollBar()->value(), 10);
     }
@@ -477,15 +452,15 @@ void MainLayoutTest::advanceKeepsTheListScrolled() {
 void MainLayoutTest::startFocusEatsNoKeys() {
     Rig r;
     QVERIFY(r.show());
-    QTRY_VERIFY_WITH_TIMEOUT(r.form->isActiveWindow(), 5000);
-    r.form->commands().addAndPlay(r.media("a.mp4", 600 * kSecond));
-    r.form->commands().addAndPlay(r.media("b.mp4", 600 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    QTRY_VERIFY_WITH_TIMEOUT(r.mainWindow().isActiveWindow(), 5000);
+    r.program().commands().addAndPlay(r.media("a.mp4", 600 * kSecond));
+    r.program().commands().addAndPlay(r.media("b.mp4", 600 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(!focus || focus == r.form.get(), focus ? qPrintable(focus->objectName()) : "");
+    QVERIFY2(!focus || focus == &r.mainWindow(), focus ? qPrintable(focus->objectName()) : "");
     auto* step = r.child<DropDownNumber>("ctbrStep");
     const QString stepText = step->edit()->text();
-    QWindow* window = r.form->windowHandle();
+    QWindow* window = r.mainWindow().windowHandle();
     QTest::keyClick(window, Qt::Key_Up);
     QTest::keyClick(window, Qt::Key_Up);
     QTest::keyClick(window, Qt::Key_Down);
@@ -494,8 +469,8 @@ void MainLayoutTest::startFocusEatsNoKeys() {
     QTest::keyClick(window, Qt::Key_7);
     QCOMPARE(step->value(), 0.0);
     QCOMPARE(step->edit()->text(), stepText);
-    QCOMPARE(r.form->state().stepSeconds, 0);
-    QCOMPARE(r.form->playlist().selectedIndex(), 1); // the entry started
+    QCOMPARE(r.program().state().stepSeconds, 0);
+    QCOMPARE(r.program().playlist().selectedIndex(), 1); // the entry started
     r.player().advance(100 * kSecond);
     QTest::keyClick(window, Qt::Key_Right);
     QCOMPARE(r.player().currentTime(), 110 * kSecond);
@@ -566,27 +541,27 @@ void MainLayoutTest::glowOnlyUnderThePointer() {
 void MainLayoutTest::titleStaysFixedWhileFilesPlay() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 10 * kSecond));
+    r.program().commands().addAndPlay(r.media("clip.mp4", 10 * kSecond));
     QCOMPARE(r.player().state(), MediaState::Playing);
-    QCOMPARE(r.form->windowTitle(), MainWindow::kTitle);
-    r.form->setWindowTitle("something else");
+    QCOMPARE(r.mainWindow().windowTitle(), MainWindow::kTitle);
+    r.mainWindow().setWindowTitle("something else");
     r.tick();
-    QCOMPARE(r.form->windowTitle(), MainWindow::kTitle);
-    QCOMPARE(r.form->windowHandle()->title(), MainWindow::kTitle);
+    QCOMPARE(r.mainWindow().windowTitle(), MainWindow::kTitle);
+    QCOMPARE(r.mainWindow().windowHandle()->title(), MainWindow::kTitle);
 }
 
 void MainLayoutTest::tickFollowsWithoutSeeking() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 7200 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().commands().addAndPlay(r.media("clip.mp4", 7200 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     r.player().advance(3725 * kSecond + kSecond / 2);
     const int seeks = r.player().seekCount;
     r.tick();
     QCOMPARE(r.slider()->value(), 3725500);
     QCOMPARE(r.child<QProgressBar>("ProgressBar1")->value(), 3725500);
     QCOMPARE(r.player().seekCount, seeks);
-    QCOMPARE(r.form->state().sliderGuard, 0);
+    QCOMPARE(r.program().state().sliderGuard, 0);
     QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("01:02:05"));
     QCOMPARE(r.child("edNow")->toolTip(), QString("残り=00:57:54"));
     // At the end: cleared, then the next tick starts the next entry.
@@ -601,11 +576,11 @@ void MainLayoutTest::tickFollowsWithoutSeeking() {
 void MainLayoutTest::keysOfTheWindowAndTheSlider() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     r.player().advance(100 * kSecond);
     r.tick();
-    QWindow* window = r.form->windowHandle();
+    QWindow* window = r.mainWindow().windowHandle();
     r.child("ListBox1")->setFocus();
     QTest::keyClick(window, Qt::Key_Right);
     QCOMPARE(r.player().currentTime(), 110 * kSecond);
@@ -637,8 +612,8 @@ void MainLayoutTest::keysOfTheWindowAndTheSlider() {
 void MainLayoutTest::wheelOverVideoSeekPanelSliderAndBar() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     r.player().advance(300 * kSecond);
     r.tick();
     const auto turn = [&](const char* name, int delta, Qt::KeyboardModifiers mods) {
@@ -667,8 +642,8 @@ void MainLayoutTest::wheelOverVideoSeekPanelSliderAndBar() {
 void MainLayoutTest::barPressSeeks() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     QWidget* bar = r.child("ProgressBar1");
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         r.player().setCurrentTime(0);
@@ -696,28 +671,28 @@ void MainLayoutTest::barPressSeeks() {
 void MainLayoutTest::stepBoxRunsThePlayStep() {
     Rig r;
     QVERIFY(r.show());
-    r.form->commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
-    r.form->transportTimer().stop(); // the test ticks
+    r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    r.program().timers().transport.stop(); // the test ticks
     auto* box = r.child<DropDownNumber>("ctbrStep");
     QVERIFY(box);
     QCOMPARE(box->minimum(), 0.0);
     QCOMPARE(box->maximum(), 600.0);
     box->setValue(2.5); // halves to even
-    QCOMPARE(r.form->state().stepSeconds, 2);
+    QCOMPARE(r.program().state().stepSeconds, 2);
     box->setValue(30);
-    QCOMPARE(r.form->state().stepSeconds, 30);
+    QCOMPARE(r.program().state().stepSeconds, 30);
     r.player().advance(100 * kSecond);
     r.tick();
     QSignalSpy seeks(r.slider(), &QSlider::valueChanged);
     QTRY_VERIFY_WITH_TIMEOUT(seeks.size() >= 1, 3000);
     QCOMPARE(r.player().currentTime(), 130 * kSecond);
     box->setValue(0);
-    QCOMPARE(r.form->state().stepSeconds, 0);
+    QCOMPARE(r.program().state().stepSeconds, 0);
 }
 
 void MainLayoutTest::aboutText() {
     Rig r;
-    const QString text = r.form3->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    const QString text = r.aboutWindow().findChild<QPlainTextEdit*>("Memo1")->toPlainText();
     QVERIFY(text.startsWith("Velumo V6.3\n\n"));
     const QStringList headings = {"【ソフトの概要】",
                                   "【取り扱い種別】",
@@ -756,11 +731,11 @@ void MainLayoutTest::aboutText() {
             versions.append(line.section(' ', 0, 0));
     QCOMPARE(versions,
              QStringList({"V1.0", "V2.0", "V3.0", "V4.0", "V5.0", "V6.0", "V6.1", "V6.2", "V6.3"}));
-    QCOMPARE(r.form3->windowTitle(), QString("About Velumo"));
-    QCOMPARE(r.form3->size(), QSize(700, 678));
-    QVERIFY(r.form3->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(!r.form3->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!r.form3->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(r.aboutWindow().windowTitle(), QString("About Velumo"));
+    QCOMPARE(r.aboutWindow().size(), QSize(700, 678));
+    QVERIFY(r.aboutWindow().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!r.aboutWindow().windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!r.aboutWindow().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 QTEST_MAIN(MainLayoutTest)

@@ -8,6 +8,7 @@
 #include "TestUtil.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
+#include "WindowRig.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -30,49 +31,16 @@ namespace {
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
-// The main window with fake players and dialogs, its files in a temporary
-// folder. Media files are real files there that the fake player knows.
-class Rig {
+// The program's windows on fakes, its files in a temporary folder. Media
+// files are real files there that the fake player knows.
+class Rig : public WindowRig {
 public:
     explicit Rig(const QTemporaryDir& dir, QString commandLineFile = {},
                  QLocale locale = QLocale::c(), QString iniPath = {})
-        : m_dir(dir) {
-        files.iniPath = iniPath.isEmpty() ? dir.filePath("velumo.ini") : iniPath;
-        files.listPath = dir.filePath("listdata.txt");
-        services = std::make_unique<MainWindowServices>(
-            MainWindowServices{backend, dialogs, clock, commandLineFile, files, locale});
-        form = std::make_unique<MainWindow>(*services);
-        form2 = std::make_unique<ViewWindow>(backend);
-        form3 = std::make_unique<AboutWindow>();
-        form5 = std::make_unique<ChapterPanel>();
-        form->setSecondaryWindows(form2.get(), form3.get(), form5.get());
+        : WindowRig(dir.path(), {commandLineFile, locale, iniPath}) {
         for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
-            player().addMedia(dir.filePath(name), 10 * kSecond);
+            player().addMedia(path(name), 10 * kSecond);
     }
-
-    FakeMediaPlayer& player() { return *backend.players.value("MediaPlayer_main"); }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    // Shows the window and waits for the first start to have run.
-    bool show() {
-        QSignalSpy started(form.get(), &MainWindow::started);
-        form->show();
-        return started.wait(5000);
-    }
-    template <typename T> T* child(const char* name) const {
-        return form->findChild<T*>(QLatin1String(name));
-    }
-
-    const QTemporaryDir& m_dir;
-    FakeMediaBackend backend;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    FileLocations files;
-    std::unique_ptr<MainWindowServices> services;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<ViewWindow> form2;
-    std::unique_ptr<AboutWindow> form3;
-    std::unique_ptr<ChapterPanel> form5;
 };
 
 } // namespace
@@ -99,7 +67,7 @@ private slots:
 void MainWindowTest::creation() {
     QTemporaryDir dir;
     Rig r(dir);
-    QCOMPARE(r.form->windowTitle(), MainWindow::kTitle);
+    QCOMPARE(r.mainWindow().windowTitle(), MainWindow::kTitle);
     QVERIFY(MainWindow::kTitle.startsWith(QString::fromUtf8("Velumo ★メインディスプレイ")));
     for (const char* name : {"Panel1",
                              "pnlFile",
@@ -145,7 +113,7 @@ void MainWindowTest::creation() {
         QVERIFY2(r.child<QWidget>(name), name);
     QVERIFY(r.child<QWidget>("MediaPlayerControl_snap")->isHidden());
     QCOMPARE(r.backend.players.size(), 4); // main, pre, snap and the view window's
-    QVERIFY(r.form->mediaTypes().filterString().endsWith(";;mp4 Files (*.mp4)"));
+    QVERIFY(r.program().mediaTypes().filterString().endsWith(";;mp4 Files (*.mp4)"));
     QCOMPARE(
         r.child<QWidget>("btnFileOpen")->toolTip(),
         QString("左クリック:ファイルオープン、右クリック:フォルダオープン、中クリック:About表示"));
@@ -156,13 +124,13 @@ void MainWindowTest::aboutWindowIsOneWindow() {
     Rig r(dir);
     auto* open = r.child<PressButton>("btnFileOpen");
     QTest::mouseClick(open, Qt::MiddleButton);
-    QVERIFY(r.form3->isVisible());
-    r.form3->close();
-    QVERIFY(!r.form3->isVisible());
+    QVERIFY(r.aboutWindow().isVisible());
+    r.aboutWindow().close();
+    QVERIFY(!r.aboutWindow().isVisible());
     QTest::mouseClick(open, Qt::MiddleButton);
-    QVERIFY(r.form3->isVisible());
-    QCOMPARE(r.form3->windowTitle(), QString("About Velumo"));
-    const QString text = r.form3->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    QVERIFY(r.aboutWindow().isVisible());
+    QCOMPARE(r.aboutWindow().windowTitle(), QString("About Velumo"));
+    const QString text = r.aboutWindow().findChild<QPlainTextEdit*>("Memo1")->toPlainText();
     QVERIFY(text.startsWith("Velumo V6.3\n\n"));
     QCOMPARE(text.count("Velumo V6.3\n"), 1);
 }
@@ -185,16 +153,16 @@ void MainWindowTest::dropAppendsAndPlaysLast() {
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent enter(QPoint(10, 10), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
     enter.setDropAction(Qt::MoveAction);
-    QCoreApplication::sendEvent(r.form.get(), &enter);
+    QCoreApplication::sendEvent(&r.mainWindow(), &enter);
     QVERIFY(enter.isAccepted());
     QCOMPARE(enter.dropAction(), Qt::CopyAction);
     QDropEvent drop(QPointF(10, 10), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
     drop.setDropAction(Qt::MoveAction);
-    QCoreApplication::sendEvent(r.form.get(), &drop);
+    QCoreApplication::sendEvent(&r.mainWindow(), &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
-    QCOMPARE(r.form->playlist().entries(), paths);
-    QCOMPARE(r.form->state().playIndex, 2);
+    QCOMPARE(r.program().playlist().entries(), paths);
+    QCOMPARE(r.program().state().playIndex, 2);
     QCOMPARE(r.player().fileName(), paths[2]);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("c.mp4"));
     QCOMPARE(r.child<QLineEdit>("edNagasa")->text(), QString("00:00:10"));
@@ -204,15 +172,15 @@ void MainWindowTest::firstRunDefaultsAndFirstClose() {
     QTemporaryDir dir;
     Rig r(dir);
     QVERIFY(r.show());
-    QCOMPARE(r.form->frameGeometry(), QRect(10, 10, 900, 500));
-    QCOMPARE(r.form->state().snapWidth, 500);
-    QCOMPARE(r.form->state().snapHeight, 320);
-    QCOMPARE(r.form->state().volumeLevel, 0.5f);
+    QCOMPARE(r.mainWindow().frameGeometry(), QRect(10, 10, 900, 500));
+    QCOMPARE(r.program().state().snapWidth, 500);
+    QCOMPARE(r.program().state().snapHeight, 320);
+    QCOMPARE(r.program().state().volumeLevel, 0.5f);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 135.0f);
     QCOMPARE(r.child<DropDownNumber>("ctbrStep")->value(), 0.0);
     QVERIFY(r.player().loads.isEmpty());
 
-    QVERIFY(r.form->close());
+    QVERIFY(r.mainWindow().close());
     QCOMPARE(test::readFile(r.files.iniPath), QByteArray("[form]\ntop=10\nleft=10\nheight=500\n"
                                                          "width=900\n[syuku]\nhaba=500\n"
                                                          "taka=320\n[onryo]\nsingl=0.5\n"
@@ -230,15 +198,15 @@ void MainWindowTest::everythingSurvivesARestart() {
     {
         Rig r(dir);
         QVERIFY(r.show());
-        r.form->commands().dropFiles({r.path("a.mp4"), r.path("b.mp4"), r.path("c.mp4")});
-        r.form->commands().playEntry(0, false);
-        r.form->state().volumeLevel = 0.3f;
-        r.form->state().snapWidth = 640;
-        r.form->state().snapHeight = 360;
+        r.program().commands().dropFiles({r.path("a.mp4"), r.path("b.mp4"), r.path("c.mp4")});
+        r.program().commands().playEntry(0, false);
+        r.program().state().volumeLevel = 0.3f;
+        r.program().state().snapWidth = 640;
+        r.program().state().snapHeight = 360;
         r.child<DropDownNumber>("ctbrStep")->setValue(45);
-        r.form->setGeometry(120, 80, 1000, 600);
-        bounds = r.form->frameGeometry();
-        QVERIFY(r.form->close());
+        r.mainWindow().setGeometry(120, 80, 1000, 600);
+        bounds = r.mainWindow().frameGeometry();
+        QVERIFY(r.mainWindow().close());
         QVERIFY(test::readFile(r.files.iniPath)
                     .startsWith(QString("[form]\ntop=%1\nleft=%2\nheight=%3\nwidth=%4\n")
                                     .arg(bounds.top())
@@ -253,14 +221,14 @@ void MainWindowTest::everythingSurvivesARestart() {
     }
     Rig r(dir);
     QVERIFY(r.show());
-    QCOMPARE(r.form->frameGeometry(), bounds);
-    QCOMPARE(r.form->state().snapWidth, 640);
-    QCOMPARE(r.form->state().snapHeight, 360);
-    QCOMPARE(r.form->state().volumeLevel, 0.3f);
-    QCOMPARE(r.form->state().stepSeconds, 45);
+    QCOMPARE(r.mainWindow().frameGeometry(), bounds);
+    QCOMPARE(r.program().state().snapWidth, 640);
+    QCOMPARE(r.program().state().snapHeight, 360);
+    QCOMPARE(r.program().state().volumeLevel, 0.3f);
+    QCOMPARE(r.program().state().stepSeconds, 45);
     QCOMPARE(r.child<DropDownNumber>("ctbrStep")->value(), 45.0);
-    QCOMPARE(r.form->playlist().count(), 3);
-    QCOMPARE(r.form->state().playIndex, 2); // the last entry starts
+    QCOMPARE(r.program().playlist().count(), 3);
+    QCOMPARE(r.program().state().playIndex, 2); // the last entry starts
     QCOMPARE(r.player().loads, QStringList{r.path("c.mp4")});
     QCOMPARE(r.player().volume(), 0.3f);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 0.3f * 270.0f);
@@ -274,17 +242,17 @@ void MainWindowTest::itemsWithoutPlaylistFile() {
     {
         Rig r(dir);
         QVERIFY(r.show());
-        QCOMPARE(r.form->playlist().entries(), QStringList{r.path("a.mp4")});
+        QCOMPARE(r.program().playlist().entries(), QStringList{r.path("a.mp4")});
         QCOMPARE(r.player().fileName(), r.path("a.mp4"));
         QVERIFY(test::writeFile(r.path("b.mp4")));
-        r.form->commands().dropFiles({r.path("b.mp4")});
-        QVERIFY(r.form->close());
+        r.program().commands().dropFiles({r.path("b.mp4")});
+        QVERIFY(r.mainWindow().close());
     }
     const QByteArray ini = test::readFile(dir.filePath("velumo.ini"));
     QVERIFY(ini.startsWith("; kept\n[LIST]\nItems=" + dir.filePath("a.mp4").toUtf8() + "\n"));
     Rig r(dir);
     QVERIFY(r.show());
-    QCOMPARE(r.form->playlist().entries(), (QStringList{r.path("a.mp4"), r.path("b.mp4")}));
+    QCOMPARE(r.program().playlist().entries(), (QStringList{r.path("a.mp4"), r.path("b.mp4")}));
     QCOMPARE(r.player().fileName(), r.path("b.mp4"));
 }
 
@@ -296,9 +264,9 @@ void MainWindowTest::commandLineFileIsAppendedToTheSavedList() {
                             (dir.filePath("a.mp4") + "\r\n" + dir.filePath("b.mp4")).toUtf8()));
     Rig r(dir, dir.filePath("d.mp4"));
     QVERIFY(r.show());
-    QCOMPARE(r.form->playlist().entries(),
+    QCOMPARE(r.program().playlist().entries(),
              (QStringList{r.path("a.mp4"), r.path("b.mp4"), r.path("d.mp4")}));
-    QCOMPARE(r.form->state().playIndex, 2);
+    QCOMPARE(r.program().state().playIndex, 2);
     QCOMPARE(r.player().loads, QStringList{r.path("d.mp4")});
 }
 
@@ -310,14 +278,14 @@ void MainWindowTest::playlistEncodingIsKept() {
         Rig r(dir);
         QVERIFY(r.show());
         r.dialogs.answers = {MessageButton::Yes};
-        r.form->commands().clearList(); // clear the list
-        QVERIFY(r.form->playlist().isEmpty());
-        QVERIFY(r.form->close());
+        r.program().commands().clearList(); // clear the list
+        QVERIFY(r.program().playlist().isEmpty());
+        QVERIFY(r.mainWindow().close());
     }
     QCOMPARE(test::readFile(dir.filePath("listdata.txt")), bom);
     Rig r(dir);
     QVERIFY(r.show());
-    QVERIFY(r.form->playlist().isEmpty());
+    QVERIFY(r.program().playlist().isEmpty());
     QVERIFY(r.player().loads.isEmpty());
 }
 
@@ -326,8 +294,8 @@ void MainWindowTest::unreadablePlaylistFileStopsTheStart() {
     QVERIFY(QDir().mkpath(dir.filePath("listdata.txt")));
     QVERIFY(test::writeFile(dir.filePath("a.mp4")));
     Rig r(dir, dir.filePath("a.mp4"));
-    QSignalSpy started(r.form.get(), &MainWindow::started);
-    r.form->show();
+    QSignalSpy started(&r.mainWindow(), &MainWindow::started);
+    r.mainWindow().show();
     QVERIFY(!started.wait(300));
     QCOMPARE(r.dialogs.errors.size(), 1);
     QVERIFY2(r.dialogs.errors[0].startsWith(dir.filePath("listdata.txt") + " を読み込めません\n"),
@@ -365,10 +333,10 @@ void MainWindowTest::writeFailureAsksToCloseWithoutSaving() {
         settingsFails ? dir.filePath("missing-folder/velumo.ini") : dir.filePath("velumo.ini");
     Rig r(dir, {}, QLocale::c(), iniPath);
     QVERIFY(r.show());
-    r.form->commands().dropFiles({r.path("a.mp4")});
+    r.program().commands().dropFiles({r.path("a.mp4")});
     if (listFails)
         QVERIFY(QDir().mkpath(r.files.listPath)); // a folder where the file goes
-    QSignalSpy closed(r.form.get(), &MainWindow::closed);
+    QSignalSpy closed(&r.mainWindow(), &MainWindow::closed);
     r.dialogs.answers = {answer};
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("に書き込めません"));
     if (settingsFails && listFails)
@@ -378,11 +346,11 @@ void MainWindowTest::writeFailureAsksToCloseWithoutSaving() {
     // While the question is open, the window says so (a later start or a
     // signal must not ask for another close then).
     bool askingWhileOpen = false;
-    r.dialogs.whileOpen = [&] { askingWhileOpen = r.form->isAskingToClose(); };
-    QCOMPARE(r.form->close(), answer == MessageButton::Yes);
+    r.dialogs.whileOpen = [&] { askingWhileOpen = r.mainWindow().isAskingToClose(); };
+    QCOMPARE(r.mainWindow().close(), answer == MessageButton::Yes);
     QVERIFY(askingWhileOpen);
-    QVERIFY(!r.form->isAskingToClose());
-    QCOMPARE(r.form->isVisible(), answer == MessageButton::No);
+    QVERIFY(!r.mainWindow().isAskingToClose());
+    QCOMPARE(r.mainWindow().isVisible(), answer == MessageButton::No);
     QVERIFY(r.dialogs.errors.isEmpty());
     QCOMPARE(r.dialogs.messages.size(), before + 1);
     const auto& shown = r.dialogs.messages.last();
@@ -411,17 +379,18 @@ void MainWindowTest::hugeStoredSizeFitsTheScreen() {
                             "[form]\ntop=30\nleft=-40\nwidth=32767\nheight=32767\n"));
     Rig r(dir);
     QVERIFY(r.show());
-    const QSize room = r.form->screen()->virtualSize();
+    const QSize room = r.mainWindow().screen()->virtualSize();
     QVERIFY(room.width() < 32767 && !room.isEmpty());
-    QCOMPARE(r.form->frameGeometry().top(), 30);
-    QVERIFY(r.form->frameGeometry().width() <= room.width());
-    QVERIFY(r.form->frameGeometry().height() <= room.height());
-    QSignalSpy closed(r.form.get(), &MainWindow::closed);
-    QVERIFY(r.form->close());
+    QCOMPARE(r.mainWindow().frameGeometry().top(), 30);
+    QVERIFY(r.mainWindow().frameGeometry().width() <= room.width());
+    QVERIFY(r.mainWindow().frameGeometry().height() <= room.height());
+    QSignalSpy closed(&r.mainWindow(), &MainWindow::closed);
+    QVERIFY(r.mainWindow().close());
     QCOMPARE(closed.at(0).at(0).toBool(), true);
     const QByteArray ini = test::readFile(dir.filePath("velumo.ini"));
-    QVERIFY2(ini.contains(QString("width=%1\n").arg(r.form->frameGeometry().width()).toUtf8()),
-             ini.constData());
+    QVERIFY2(
+        ini.contains(QString("width=%1\n").arg(r.mainWindow().frameGeometry().width()).toUtf8()),
+        ini.constData());
 }
 
 void MainWindowTest::commaVolumeUnderPointLocale() {
@@ -429,17 +398,17 @@ void MainWindowTest::commaVolumeUnderPointLocale() {
     {
         Rig r(dir, {}, QLocale(QLocale::German));
         QVERIFY(r.show());
-        r.form->state().volumeLevel = 0.25f;
-        QVERIFY(r.form->close());
+        r.program().state().volumeLevel = 0.25f;
+        QVERIFY(r.mainWindow().close());
         QVERIFY(test::readFile(r.files.iniPath).contains("singl=0,25\n"));
     }
     Rig comma(dir, {}, QLocale(QLocale::German));
     QVERIFY(comma.show());
-    QCOMPARE(comma.form->state().volumeLevel, 0.25f);
-    comma.form->hide();
+    QCOMPARE(comma.program().state().volumeLevel, 0.25f);
+    comma.mainWindow().hide();
     Rig point(dir);
     QVERIFY(point.show());
-    QCOMPARE(point.form->state().volumeLevel, 0.5f);
+    QCOMPARE(point.program().state().volumeLevel, 0.5f);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -114,6 +114,8 @@ private slots:
     void fileInformationMessage();
     void openButton();
     void nowSelectsCurrentEntry();
+    void insertPlacesTheEntry_data();
+    void insertPlacesTheEntry();
 };
 
 void PlaylistCommandsTest::pathParts_data() {
@@ -596,6 +598,33 @@ void PlaylistCommandsTest::nowSelectsCurrentEntry() {
     r.playlist.clear();
     r.control.selectPlaying(); // stale index on an empty list: no selection
     QCOMPARE(r.playlist.selectedIndex(), -1);
+}
+
+void PlaylistCommandsTest::insertPlacesTheEntry_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first") << 0 << QStringList{"n", "a", "b", "c"} << 2;
+    QTest::newRow("before the selection") << 1 << QStringList{"a", "n", "b", "c"} << 2;
+    QTest::newRow("after the selection") << 2 << QStringList{"a", "b", "n", "c"} << 1;
+    QTest::newRow("end") << 3 << QStringList{"a", "b", "c", "n"} << 1;
+    QTest::newRow("past the end") << 9 << QStringList{"a", "b", "c", "n"} << 1;
+    QTest::newRow("negative") << -1 << QStringList{"a", "b", "c", "n"} << 1;
+}
+
+// The hand-over's insert: the entry goes before `index` and the selection
+// stays on the entry it was on.
+void PlaylistCommandsTest::insertPlacesTheEntry() {
+    QFETCH(int, index);
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+    Playlist playlist;
+    playlist.setEntries({"a", "b", "c"});
+    playlist.select(1);
+    playlist.insert(index, "n");
+    QCOMPARE(playlist.entries(), entries);
+    QCOMPARE(playlist.selectedIndex(), selected);
+    QCOMPARE(playlist.at(selected), QStringLiteral("b"));
 }
 
 QTEST_MAIN(PlaylistCommandsTest)

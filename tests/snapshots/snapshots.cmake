@@ -6,7 +6,7 @@ velumo_test(tst_continuousrun SOURCES snapshots/tst_continuousrun.cpp snapshots/
 velumo_test(tst_chaptercommands SOURCES snapshots/tst_chaptercommands.cpp snapshots/SnapshotRig.h
     LIBS velumo_snapshot_fakes)
 velumo_test(tst_snapshotwindows SOURCES snapshots/tst_snapshotwindows.cpp
-    LIBS velumo_forms velumo_snapshot_fakes)
+    LIBS velumo_window_rig)
 # The key state and clipboard the snapshot runs use.
 velumo_test(tst_keystate_clipboard SOURCES platform/tst_keystate_clipboard.cpp
     LIBS velumo_platform DISPLAY SERIAL)

@@ -14,6 +14,7 @@
 #include "TestUtil.h"
 #include "ViewWindow.h"
 #include "Widgets.h"
+#include "WindowRig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,65 +44,30 @@ bool onTopWithCloseBoxOnly(QWidget* w) {
            !f.testFlag(Qt::WindowMinimizeButtonHint) && !f.testFlag(Qt::WindowMaximizeButtonHint);
 }
 
-// The main window with fake players, frame source, key state and clipboard,
-// and the snapshot windows, its files in a temporary folder.
-struct WindowRig {
-    WindowRig() {
-        files.iniPath = dir.filePath("velumo.ini");
-        files.listPath = dir.filePath("listdata.txt");
-        services = std::make_unique<MainWindowServices>(
-            MainWindowServices{backend, dialogs, clock, {}, files, QLocale::c()});
-        services->frameSource = &frames;
-        services->keyState = &keys;
-        services->clipboard = &clipboard;
-        form = std::make_unique<MainWindow>(*services);
-        form2 = std::make_unique<ViewWindow>(backend);
-        form3 = std::make_unique<AboutWindow>();
-        form4 = std::make_unique<ContinuousDialog>();
-        form5 = std::make_unique<ChapterPanel>();
-        form6 = std::make_unique<SnapshotSizeDialog>();
-        form->setSecondaryWindows(form2.get(), form3.get(), form5.get());
-        form->setSnapshotWindows(form4.get(), form6.get());
-    }
+// The folder the rig's files go in, made before the rig.
+struct TemporaryFolder {
+    QTemporaryDir dir;
+};
 
-    FakeMediaPlayer& player(const char* name) { return *backend.players.value(name); }
-
-    bool show() {
-        QSignalSpy started(form.get(), &MainWindow::started);
-        form->show();
-        return started.wait(5000);
-    }
+// The program's windows with fake players, frame source, key state and
+// clipboard, its files in a temporary folder.
+struct SnapshotWindowRig : public TemporaryFolder, public WindowRig {
+    SnapshotWindowRig() : WindowRig(dir.path()) {}
 
     // Plays a present clip of `seconds` at `position`.
     QString play(const QString& name, int seconds, MediaTime position) {
-        const QString path = dir.filePath(name);
-        test::writeFile(path);
-        player("MediaPlayer_main").addMedia(path, seconds * kSecond);
-        player("MediaPlayer_snap").addMedia(path, seconds * kSecond);
-        form->commands().addAndPlay(path);
+        const QString file = path(name);
+        test::writeFile(file);
+        player("MediaPlayer_main").addMedia(file, seconds * kSecond);
+        player("MediaPlayer_snap").addMedia(file, seconds * kSecond);
+        program().commands().addAndPlay(file);
         player("MediaPlayer_main").setCurrentTime(position);
-        return path;
+        return file;
     }
 
     void press(const char* button, Qt::MouseButton mouseButton) {
-        QTest::mousePress(child<PressButton>(form.get(), button), mouseButton);
+        QTest::mousePress(child<PressButton>(button), mouseButton);
     }
-
-    QTemporaryDir dir;
-    FakeMediaBackend backend;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    FakeFrameSource frames;
-    FakeKeyState keys;
-    FakeClipboard clipboard;
-    FileLocations files;
-    std::unique_ptr<MainWindowServices> services;
-    std::unique_ptr<MainWindow> form;
-    std::unique_ptr<ViewWindow> form2;
-    std::unique_ptr<AboutWindow> form3;
-    std::unique_ptr<ContinuousDialog> form4;
-    std::unique_ptr<ChapterPanel> form5;
-    std::unique_ptr<SnapshotSizeDialog> form6;
 };
 
 } // namespace
@@ -399,17 +365,17 @@ void TestSnapshotWindows::busyStateHoldsInputAndTimers() {
 // The pointer leaving the list or the dial while the state is held: once
 // it ends the list preview stops and the dial loses its hover look.
 void TestSnapshotWindows::busyStateDeliversWherePointerWent() {
-    WindowRig rig;
+    SnapshotWindowRig rig;
     const QString clip = rig.dir.filePath(QStringLiteral("clip.mp4"));
     test::writeFile(clip);
     rig.player("MediaPlayer_pre").addMedia(clip, 100 * kSecond);
     QVERIFY(rig.show());
-    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
-    rig.form->playlist().setEntries({clip});
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.mainWindow()));
+    rig.program().playlist().setEntries({clip});
     BusyState busy({});
-    auto* dial = child<VolumeDial>(rig.form.get(), "Pie1");
-    auto* list = child<QListView>(rig.form.get(), "ListBox1");
-    auto* timeBox = child<QWidget>(rig.form.get(), "edNow");
+    auto* dial = child<VolumeDial>(&rig.mainWindow(), "Pie1");
+    auto* list = child<QListView>(&rig.mainWindow(), "ListBox1");
+    auto* timeBox = child<QWidget>(&rig.mainWindow(), "edNow");
     FakeMediaPlayer& preview = rig.player("MediaPlayer_pre");
 
     // Within the window: from the dial to another control.
@@ -429,13 +395,13 @@ void TestSnapshotWindows::busyStateDeliversWherePointerWent() {
     QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Playing, 5000);
     busy.enter();
     QEvent left(QEvent::Leave);
-    QCoreApplication::sendEvent(rig.form->windowHandle(), &left);
+    QCoreApplication::sendEvent(rig.mainWindow().windowHandle(), &left);
     QCoreApplication::processEvents();
     QCOMPARE(preview.state(), MediaState::Playing);
     busy.leave();
     QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Unavailable, 5000);
     QVERIFY(preview.fileName().isEmpty());
-    QVERIFY(rig.form->state().previewFile.isEmpty());
+    QVERIFY(rig.program().state().previewFile.isEmpty());
 
     // Back over the list while held: the move is delivered and the entry
     // plays again.
@@ -450,28 +416,28 @@ void TestSnapshotWindows::busyStateDeliversWherePointerWent() {
 // Left: full size at the main view's size; right: reduced; middle: the
 // size dialog; the transport timer held while a picture is awaited.
 void TestSnapshotWindows::snapButtonTable() {
-    WindowRig rig;
+    SnapshotWindowRig rig;
     QVERIFY(rig.show());
     rig.play(QStringLiteral("clip.mp4"), 600, 65 * kSecond);
-    QVERIFY(rig.form->transportTimer().isActive());
+    QVERIFY(rig.program().timers().transport.isActive());
     bool timerHeld = false;
     rig.frames.onStart = [&](const IFrameSource::Request&) {
-        timerHeld = !rig.form->transportTimer().isActive();
+        timerHeld = !rig.program().timers().transport.isActive();
     };
 
-    rig.form6->show();
+    rig.sizeDialog().show();
     rig.press("btnSnap", Qt::LeftButton);
-    QVERIFY(!rig.form6->isVisible());
+    QVERIFY(!rig.sizeDialog().isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.messages.size(), 1, 5000);
     QVERIFY(timerHeld);
-    QVERIFY(rig.form->transportTimer().isActive());
+    QVERIFY(rig.program().timers().transport.isActive());
     QCOMPARE(rig.frames.requests.last().player, &rig.player("MediaPlayer_main"));
-    auto* mainView = child<QWidget>(rig.form.get(), "MediaPlayerControl_main");
+    auto* mainView = child<QWidget>(&rig.mainWindow(), "MediaPlayerControl_main");
     QCOMPARE(rig.frames.requests.last().size, mainView->size());
     QVERIFY(QFile::exists(rig.dir.filePath("_GENSUN/clip_00-01-05.jpg")));
-    QCOMPARE(child<QLineEdit>(rig.form.get(), "edNow")->text(), QStringLiteral("00:01:05"));
+    QCOMPARE(child<QLineEdit>(&rig.mainWindow(), "edNow")->text(), QStringLiteral("00:01:05"));
 
-    rig.form->playlist().select(0);
+    rig.program().playlist().select(0);
     rig.press("btnSnap", Qt::RightButton);
     QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.messages.size(), 2, 5000);
     QCOMPARE(rig.frames.requests.last().player, &rig.player("MediaPlayer_snap"));
@@ -479,12 +445,12 @@ void TestSnapshotWindows::snapButtonTable() {
     QVERIFY(QFile::exists(rig.dir.filePath("_SNAP/clip_00-01-05.jpg")));
 
     rig.press("btnSnap", Qt::MiddleButton);
-    QVERIFY(rig.form6->isVisible());
+    QVERIFY(rig.sizeDialog().isVisible());
     QCOMPARE(rig.frames.requests.size(), 2);
 }
 
 void TestSnapshotWindows::snapButtonWithoutFile() {
-    WindowRig rig;
+    SnapshotWindowRig rig;
     QVERIFY(rig.show());
     rig.press("btnSnap", Qt::LeftButton);
     rig.press("btnSnap", Qt::RightButton);
@@ -493,32 +459,32 @@ void TestSnapshotWindows::snapButtonWithoutFile() {
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.dialogs.errors.isEmpty());
     rig.press("btnSnap", Qt::MiddleButton);
-    QVERIFY(rig.form6->isVisible());
+    QVERIFY(rig.sizeDialog().isVisible());
 }
 
 // A right click on Chapt fills the panel and shows it; the panel's image
 // area, hidden when a new file starts, comes back; a thumbnail click seeks.
 void TestSnapshotWindows::chapterRunFillsPanel() {
-    WindowRig rig;
+    SnapshotWindowRig rig;
     QVERIFY(rig.show());
     const QString clip = rig.play(QStringLiteral("clip.mp4"), 210, 0);
-    rig.form->playlist().select(0);
-    rig.form5->imagePanel()->hide();
+    rig.program().playlist().select(0);
+    rig.chapterPanel().imagePanel()->hide();
 
     rig.press("btnChap", Qt::RightButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.form5->isVisible(), 5000);
-    QVERIFY(rig.form5->imagePanel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.chapterPanel().isVisible(), 5000);
+    QVERIFY(rig.chapterPanel().imagePanel()->isVisible());
     QCOMPARE(rig.frames.requests.size(), 20);
-    QCOMPARE(rig.form5->timeLines().size(), 20);
-    QCOMPARE(rig.form5->timeLines().first(), QStringLiteral("10"));
-    QCOMPARE(rig.clipboard.image(), rig.form5->picture(19));
+    QCOMPARE(rig.chapterPanel().timeLines().size(), 20);
+    QCOMPARE(rig.chapterPanel().timeLines().first(), QStringLiteral("10"));
+    QCOMPARE(rig.clipboard.image(), rig.chapterPanel().picture(19));
     QVERIFY(rig.player("MediaPlayer_snap").fileName().isEmpty());
 
-    QTest::mouseClick(child<QWidget>(rig.form5.get(), "img7"), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(&rig.chapterPanel(), "img7"), Qt::LeftButton);
     QCOMPARE(rig.player("MediaPlayer_main").currentTime(), 70 * kSecond);
 
     // The save writes the grid the panel shows.
-    auto* save = child<QPushButton>(rig.form5.get(), "btnImageHozon");
+    auto* save = child<QPushButton>(&rig.chapterPanel(), "btnImageHozon");
     QTest::mouseClick(save, Qt::LeftButton);
     const QDir chap(rig.dir.filePath("_CHAP"));
     QCOMPARE(chap.entryList(QDir::Files).size(), 1);
@@ -527,10 +493,10 @@ void TestSnapshotWindows::chapterRunFillsPanel() {
 
     // A new file hides the thumbnails until the next chapter run; a save
     // then writes nothing and says so.
-    rig.form->commands().startEntry(0);
-    QVERIFY(!rig.form5->imagePanel()->isVisible());
-    QVERIFY(!rig.form5->showsThumbnails());
-    QVERIFY(rig.form5->gridPicture().isNull());
+    rig.program().commands().startEntry(0);
+    QVERIFY(!rig.chapterPanel().imagePanel()->isVisible());
+    QVERIFY(!rig.chapterPanel().showsThumbnails());
+    QVERIFY(rig.chapterPanel().gridPicture().isNull());
     rig.clock.time = rig.clock.time.addSecs(5);
     const qsizetype messages = rig.dialogs.messages.size();
     QTest::mouseClick(save, Qt::LeftButton);
@@ -546,26 +512,26 @@ void TestSnapshotWindows::chapterRunFillsPanel() {
 // The run goes on inside the dialog's modal state, which it closes at the
 // end; Escape read before each shot.
 void TestSnapshotWindows::continuousRunInsideDialog() {
-    WindowRig rig;
+    SnapshotWindowRig rig;
     QVERIFY(rig.show());
     rig.play(QStringLiteral("clip.mp4"), 100, 5 * kSecond);
-    rig.form->playlist().select(0);
+    rig.program().playlist().select(0);
     rig.keys.escapeFromRead = 4;
     bool dialogShownDuringRun = true;
     rig.frames.onStart = [&](const IFrameSource::Request&) {
-        dialogShownDuringRun = dialogShownDuringRun && rig.form4->isVisible();
+        dialogShownDuringRun = dialogShownDuringRun && rig.continuousDialog().isVisible();
     };
-    QTimer::singleShot(0, rig.form4.get(), [&] {
-        child<QComboBox>(rig.form4.get(), "ComboBox1")->setCurrentIndex(0);
-        child<QPushButton>(rig.form4.get(), "Button1")->click();
+    QTimer::singleShot(0, &rig.continuousDialog(), [&] {
+        child<QComboBox>(&rig.continuousDialog(), "ComboBox1")->setCurrentIndex(0);
+        child<QPushButton>(&rig.continuousDialog(), "Button1")->click();
     });
     QTimer guard;
     guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, rig.form4.get(), &QDialog::reject);
+    connect(&guard, &QTimer::timeout, &rig.continuousDialog(), &QDialog::reject);
     guard.start(10000);
     rig.press("btnChap", Qt::LeftButton);
     QVERIFY(guard.isActive());
-    QVERIFY(!rig.form4->isVisible());
+    QVERIFY(!rig.continuousDialog().isVisible());
     QVERIFY(dialogShownDuringRun);
     QDir renzok(rig.dir.filePath("_RENZOK"));
     QCOMPARE(renzok.entryList(QDir::Files),

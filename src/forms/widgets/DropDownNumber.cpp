@@ -76,6 +76,10 @@ DropDownNumber::DropDownNumber(double minimum, double maximum, QWidget* parent)
     showValue();
 }
 
+DropDownNumber::~DropDownNumber() {
+    disconnect(m_edit, nullptr, this, nullptr);
+}
+
 void DropDownNumber::setValue(double value) {
     if (!std::isfinite(value))
         return;

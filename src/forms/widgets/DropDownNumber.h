@@ -18,6 +18,9 @@ class DropDownNumber : public QWidget {
     Q_OBJECT
 public:
     DropDownNumber(double minimum, double maximum, QWidget* parent = nullptr);
+    // The edit leaves the box alone from here on: it loses the focus (and
+    // finishes its editing) only after the box has gone.
+    ~DropDownNumber() override;
 
     double value() const { return m_value; }
     // Clamps to the range; a value that is not finite is ignored. Emits

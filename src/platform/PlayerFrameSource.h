@@ -10,8 +10,8 @@
 namespace velumo {
 
 // IFrameSource on the players' own rendering, so that neither the screen
-// nor windows lying over a view play a part. A request with a seek runs the
-// platform's FrameGrabber for the player without a view: the frame of that
+// nor windows lying over a view play a part. A request with a seek runs a
+// FrameGrabber for the player without a view: the frame of that
 // seek, rendered off screen at the request's size. A request for the current
 // picture renders the player's current frame at the request's size on the
 // next turn of the event loop. GUI thread only; the players must outlive

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FileLocation.h"
+#include "IDialogs.h"
+#include "ListFile.h"
+#include "PlayerState.h"
+#include "Playlist.h"
+#include "Settings.h"
+
+#include <QLocale>
+#include <QRect>
+#include <QStringList>
+
+namespace velumo {
+
+// The settings file and the playlist file of one run: reads them at start
+// and writes them back at the end, with the messages that name a file that
+// cannot be read or written. The playlist file is written back in the
+// encoding it was read in. GUI thread only (the messages go through
+// IDialogs).
+class SessionStore {
+public:
+    SessionStore(FileLocations files, QLocale locale, IDialogs& dialogs);
+
+    const FileLocations& files() const { return m_files; }
+
+    // Reads the settings file. One that exists but cannot be read is
+    // reported ("… を読み込めません") and its values are the defaults, as
+    // are those missing from it.
+    StoredSettings loadSettings();
+    // Hands the list items, the reduced snapshot size, the volume and the
+    // play step of `stored` to the playlist and the shared state.
+    static void applySettings(const StoredSettings& stored, PlayerState& state, Playlist& playlist);
+    // Reads the playlist file into `playlist`; a missing file leaves it as
+    // it is. False when the file exists but cannot be read (reported): the
+    // start goes no further.
+    bool loadPlaylist(Playlist& playlist);
+
+    // Writes the settings file (the window's outer bounds and the values of
+    // `state`) and then the playlist file. A file that cannot be read is not
+    // written over. Returns one text per file that could not be written
+    // ("… に書き込めません"), each also logged; empty when both were.
+    QStringList save(const QRect& outerBounds, const PlayerState& state, const Playlist& playlist);
+
+private:
+    FileLocations m_files;
+    QLocale m_locale;
+    IDialogs& m_dialogs;
+    ListEncoding m_listEncoding = ListEncoding::System;
+};
+
+} // namespace velumo

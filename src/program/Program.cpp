@@ -1,0 +1,83 @@
+#include "Program.h"
+
+#include "AboutWindow.h"
+#include "ChapterPanel.h"
+#include "ContinuousDialog.h"
+#include "MainWindow.h"
+#include "PlaylistCommands.h"
+#include "Previews.h"
+#include "SeekControl.h"
+#include "SessionStore.h"
+#include "SnapshotControls.h"
+#include "SnapshotSizeDialog.h"
+#include "TimeText.h"
+#include "Transport.h"
+#include "ViewWindow.h"
+#include "VolumeControl.h"
+
+#include <QPointer>
+
+namespace velumo {
+
+Program::Program(const ProgramServices& services)
+    : m_mainPlayer(
+          services.backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main)),
+      m_previewPlayer(
+          services.backend.createPlayer(QStringLiteral("MediaPlayer_pre"), PlayerProfile::Preview)),
+      m_snapshotPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_snap"),
+                                                     PlayerProfile::Snapshot)),
+      m_subPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_sub"),
+                                                PlayerProfile::ViewWindow)) {
+    makeFeatures(services);
+    makeWindows(services);
+}
+
+Program::~Program() = default;
+
+void Program::makeFeatures(const ProgramServices& services) {
+    m_session = std::make_unique<SessionStore>(services.files, services.locale, services.dialogs);
+    m_timeText = std::make_unique<TimeText>(*m_mainPlayer);
+    m_commands = std::make_unique<PlaylistCommands>(
+        PlaylistCommands::Deps{m_playlist, m_state, *m_mainPlayer, services.dialogs, *m_timeText,
+                               m_timers.transport, m_timers.seekPreview});
+    m_transport = std::make_unique<Transport>(Transport::Deps{
+        m_playlist, m_state, *m_mainPlayer, *m_commands, *m_timeText, m_timers.transport});
+    m_volume = std::make_unique<VolumeControl>(m_state, *m_mainPlayer);
+    m_listPreview = std::make_unique<ListPreview>(
+        ListPreview::Deps{m_state, *m_previewPlayer, *m_timeText, m_timers.preview});
+    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
+    m_commands->setOpenFilter(m_mediaTypes.filterString());
+}
+
+void Program::makeWindows(const ProgramServices& services) {
+    m_mainWindow = std::make_unique<MainWindow>(MainWindowParts{
+        services.backend, services.dialogs, m_state, m_playlist, *m_mainPlayer, *m_previewPlayer,
+        *m_snapshotPlayer, m_timers, *m_commands, *m_transport, *m_volume, *m_listPreview,
+        *m_session, services.audioMeter, services.commandLineFile});
+    m_viewWindow = std::make_unique<ViewWindow>(services.backend, *m_subPlayer);
+    m_aboutWindow = std::make_unique<AboutWindow>();
+    m_continuousDialog = std::make_unique<ContinuousDialog>();
+    m_chapterPanel = std::make_unique<ChapterPanel>();
+    m_sizeDialog = std::make_unique<SnapshotSizeDialog>();
+
+    // The parts that work on the main window's controls.
+    m_seekControl = std::make_unique<SeekControl>(
+        SeekControl::Deps{m_state, *m_mainPlayer, m_timers.step, m_mainWindow->seekSliderAccess()});
+    const QPointer<ViewWindow> viewWindow = m_viewWindow.get();
+    m_seekPreview = std::make_unique<SeekPreview>(
+        SeekPreview::Deps{*m_subPlayer, *m_timeText, m_timers.seekPreview,
+                          [viewWindow] { return viewWindow && viewWindow->isVisible(); }});
+    const MainWindow::SnapshotWidgets widgets = m_mainWindow->snapshotWidgets();
+    m_snapshotControls = std::make_unique<SnapshotControls>(SnapshotControls::Deps{
+        m_state, m_playlist, *m_mainPlayer, *m_snapshotPlayer, services.frameSource,
+        services.dialogs, *m_timeText, services.clock, services.keyState, services.clipboard,
+        services.locale, m_timers.all(), widgets.snapButton, widgets.chapterButton,
+        widgets.mainView, widgets.currentTimeBox});
+
+    m_mainWindow->connectParts(MainWindowLinks{*m_seekControl, *m_seekPreview, *m_viewWindow,
+                                               *m_aboutWindow, *m_chapterPanel});
+    m_snapshotControls->setWindows(m_continuousDialog.get(), m_chapterPanel.get(),
+                                   m_sizeDialog.get());
+}
+
+} // namespace velumo

@@ -1,0 +1,32 @@
+#include "WindowRig.h"
+
+#include "MainWindow.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace velumo {
+
+WindowRig::WindowRig(const QString& folder, const Options& options) : m_folder(folder) {
+    const QDir dir(folder);
+    files.iniPath =
+        options.iniPath.isEmpty() ? dir.filePath(QStringLiteral("velumo.ini")) : options.iniPath;
+    files.listPath = dir.filePath(QStringLiteral("listdata.txt"));
+    m_program = std::make_unique<Program>(ProgramServices{
+        backend, dialogs, clock, frames, keys, clipboard, options.withMeter ? &meter : nullptr,
+        files, options.locale, options.commandLineFile});
+}
+
+WindowRig::~WindowRig() = default;
+
+QString WindowRig::path(const QString& name) const {
+    return QDir(m_folder).filePath(name);
+}
+
+bool WindowRig::show() {
+    QSignalSpy started(&mainWindow(), &MainWindow::started);
+    mainWindow().show();
+    return started.wait(5000);
+}
+
+} // namespace velumo
