@@ -8,12 +8,12 @@
 // mpv drops the frames queued before a seek, so nothing older is drawn
 // after it.
 
-#include "IMediaView.h"
-#include "MpvBackend.h"
-#include "PlayerState.h"
-#include "Previews.h"
-#include "TimeText.h"
-#include "ViewWindow.h"
+#include "forms/ViewWindow.h"
+#include "platform/IMediaView.h"
+#include "platform/MpvBackend.h"
+#include "playback/PlayerState.h"
+#include "playback/Previews.h"
+#include "playback/TimeText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,15 +6,15 @@
 // Prints "shot_ms=<ms>" per shot and "total_ms=<ms>"; pictures go to a
 // temporary folder.
 
-#include "Snapshots.h"
-#include "ContinuousRun.h"
-#include "IBusyState.h"
-#include "IClipboard.h"
-#include "IDialogs.h"
-#include "IKeyState.h"
-#include "MpvBackend.h"
-#include "PlayerFrameSource.h"
-#include "Playlist.h"
+#include "snapshots/Snapshots.h"
+#include "platform/IClipboard.h"
+#include "platform/IDialogs.h"
+#include "platform/IKeyState.h"
+#include "platform/MpvBackend.h"
+#include "platform/PlayerFrameSource.h"
+#include "playback/Playlist.h"
+#include "snapshots/ContinuousRun.h"
+#include "snapshots/IBusyState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

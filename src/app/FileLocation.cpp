@@ -1,7 +1,7 @@
-#include "FileLocation.h"
+#include "app/FileLocation.h"
 
-#include "FileReplace.h"
-#include "PathBytes.h"
+#include "app/FileReplace.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFile>

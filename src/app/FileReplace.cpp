@@ -1,6 +1,6 @@
-#include "FileReplace.h"
+#include "app/FileReplace.h"
 
-#include "PathBytes.h"
+#include "platform/PathBytes.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IInstance.h"
+#include "platform/IInstance.h"
 
 #include <QElapsedTimer>
 #include <QList>

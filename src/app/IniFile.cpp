@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "app/IniFile.h"
 
-#include "FileReplace.h"
+#include "app/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>

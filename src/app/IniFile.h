@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileReplace.h"
+#include "app/FileReplace.h"
 
 #include <QByteArray>
 #include <QList>

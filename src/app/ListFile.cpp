@@ -1,7 +1,7 @@
-#include "ListFile.h"
+#include "app/ListFile.h"
 
-#include "FileReplace.h"
-#include "PathBytes.h"
+#include "app/FileReplace.h"
+#include "platform/PathBytes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "SessionStore.h"
+#include "app/SessionStore.h"
 
-#include "IniFile.h"
-#include "MessageText.h"
+#include "app/IniFile.h"
+#include "platform/MessageText.h"
 
 #include <utility>
 

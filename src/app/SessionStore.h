@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FileLocation.h"
-#include "IDialogs.h"
-#include "ListFile.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "Settings.h"
+#include "app/FileLocation.h"
+#include "app/ListFile.h"
+#include "app/Settings.h"
+#include "platform/IDialogs.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
 
 #include <QLocale>
 #include <QRect>

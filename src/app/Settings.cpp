@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "app/Settings.h"
 
-#include "SettingsText.h"
+#include "app/SettingsText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IniFile.h"
+#include "app/IniFile.h"
 
 #include <QList>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "AboutWindow.h"
+#include "forms/AboutWindow.h"
 
-#include "WindowHelpers.h"
+#include "forms/WindowHelpers.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "BusyState.h"
+#include "forms/BusyState.h"
 
 #include <QApplication>
 #include <QEvent>

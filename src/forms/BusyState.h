@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IBusyState.h"
+#include "snapshots/IBusyState.h"
 
 #include <QList>
 #include <QObject>

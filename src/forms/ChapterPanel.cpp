@@ -1,7 +1,7 @@
-#include "ChapterPanel.h"
+#include "forms/ChapterPanel.h"
 
-#include "ChapterCommands.h"
-#include "WindowHelpers.h"
+#include "forms/WindowHelpers.h"
+#include "snapshots/ChapterCommands.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

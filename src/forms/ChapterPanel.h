@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IDialogs.h"
+#include "platform/IDialogs.h"
 
 #include <QImage>
 #include <QLocale>

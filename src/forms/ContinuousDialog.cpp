@@ -1,7 +1,7 @@
-#include "ContinuousDialog.h"
+#include "forms/ContinuousDialog.h"
 
-#include "ContinuousRun.h"
-#include "WindowHelpers.h"
+#include "forms/WindowHelpers.h"
+#include "snapshots/ContinuousRun.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "IAudioMeter.h"
-#include "IDialogs.h"
-#include "IMediaBackend.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "PlaylistCommands.h"
-#include "Previews.h"
-#include "ProgramTimers.h"
-#include "SeekControl.h"
-#include "SessionStore.h"
-#include "Transport.h"
-#include "VolumeControl.h"
+#include "app/ProgramTimers.h"
+#include "app/SessionStore.h"
+#include "platform/IAudioMeter.h"
+#include "platform/IDialogs.h"
+#include "platform/IMediaBackend.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
+#include "playback/PlaylistCommands.h"
+#include "playback/Previews.h"
+#include "playback/SeekControl.h"
+#include "playback/Transport.h"
+#include "playback/VolumeControl.h"
 
 #include <QWidget>
 

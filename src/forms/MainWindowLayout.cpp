@@ -1,7 +1,7 @@
-#include "MainWindow.h"
+#include "forms/MainWindow.h"
 
-#include "DropDownNumber.h"
-#include "Widgets.h"
+#include "forms/Widgets.h"
+#include "forms/widgets/DropDownNumber.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

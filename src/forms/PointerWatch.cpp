@@ -1,4 +1,4 @@
-#include "PointerWatch.h"
+#include "forms/PointerWatch.h"
 
 #include <QEvent>
 #include <QMouseEvent>

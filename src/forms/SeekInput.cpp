@@ -1,6 +1,6 @@
-#include "SeekInput.h"
+#include "forms/SeekInput.h"
 
-#include "SeekControl.h"
+#include "playback/SeekControl.h"
 
 #include <QAbstractSlider>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "SnapshotControls.h"
+#include "forms/SnapshotControls.h"
 
-#include "ChapterPanel.h"
-#include "ContinuousDialog.h"
-#include "SnapshotSizeDialog.h"
-#include "Widgets.h"
+#include "forms/ChapterPanel.h"
+#include "forms/ContinuousDialog.h"
+#include "forms/SnapshotSizeDialog.h"
+#include "forms/Widgets.h"
 
 #include <QLineEdit>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BusyState.h"
-#include "ChapterCommands.h"
-#include "ContinuousRun.h"
-#include "IClipboard.h"
-#include "IDialogs.h"
-#include "IFrameSource.h"
-#include "IKeyState.h"
-#include "Snapshots.h"
+#include "forms/BusyState.h"
+#include "platform/IClipboard.h"
+#include "platform/IDialogs.h"
+#include "platform/IFrameSource.h"
+#include "platform/IKeyState.h"
+#include "snapshots/ChapterCommands.h"
+#include "snapshots/ContinuousRun.h"
+#include "snapshots/Snapshots.h"
 
 #include <QLocale>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "SnapshotSizeDialog.h"
+#include "forms/SnapshotSizeDialog.h"
 
-#include "DropDownNumber.h"
-#include "WindowHelpers.h"
+#include "forms/WindowHelpers.h"
+#include "forms/widgets/DropDownNumber.h"
 
 #include <QLabel>
 #include <QPushButton>

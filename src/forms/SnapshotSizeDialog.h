@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlayerState.h"
+#include "playback/PlayerState.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "Theme.h"
+#include "forms/Theme.h"
 
 #include <QApplication>
 #include <QPalette>

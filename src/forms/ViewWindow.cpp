@@ -1,6 +1,6 @@
-#include "ViewWindow.h"
+#include "forms/ViewWindow.h"
 
-#include "WindowHelpers.h"
+#include "forms/WindowHelpers.h"
 
 #include <QVBoxLayout>
 

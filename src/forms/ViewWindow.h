@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IMediaBackend.h"
+#include "platform/IMediaBackend.h"
 
 #include <QWidget>
 

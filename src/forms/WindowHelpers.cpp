@@ -1,4 +1,4 @@
-#include "WindowHelpers.h"
+#include "forms/WindowHelpers.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

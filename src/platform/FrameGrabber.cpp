@@ -1,4 +1,4 @@
-#include "FrameGrabber.h"
+#include "platform/FrameGrabber.h"
 
 namespace velumo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IMediaPlayer.h"
-#include "IMediaView.h"
+#include "platform/IMediaPlayer.h"
+#include "platform/IMediaView.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IMediaPlayer.h"
+#include "platform/IMediaPlayer.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 
-#include "PathBytes.h"
+#include "platform/PathBytes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "MediaTypes.h"
+#include "platform/MediaTypes.h"
 
 #include <QStringList>
 

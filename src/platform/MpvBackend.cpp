@@ -1,8 +1,8 @@
-#include "MpvBackend.h"
+#include "platform/MpvBackend.h"
 
-#include "MpvHandle.h"
-#include "MpvPlayer.h"
-#include "MpvView.h"
+#include "platform/MpvHandle.h"
+#include "platform/MpvPlayer.h"
+#include "platform/MpvView.h"
 
 namespace velumo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IMediaBackend.h"
-#include "MpvRenderer.h"
+#include "platform/IMediaBackend.h"
+#include "platform/MpvRenderer.h"
 
 namespace velumo {
 

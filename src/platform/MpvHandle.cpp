@@ -1,6 +1,6 @@
-#include "MpvHandle.h"
+#include "platform/MpvHandle.h"
 
-#include "MpvProperties.h"
+#include "platform/MpvProperties.h"
 
 #include <clocale>
 #include <cstring>

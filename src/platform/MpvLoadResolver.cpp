@@ -1,4 +1,4 @@
-#include "MpvLoadResolver.h"
+#include "platform/MpvLoadResolver.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "MpvNodes.h"
+#include "platform/MpvNodes.h"
 
-#include "MpvProperties.h"
+#include "platform/MpvProperties.h"
 
 #include <cmath>
 #include <cstring>

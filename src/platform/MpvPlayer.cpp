@@ -1,9 +1,9 @@
-#include "MpvPlayer.h"
+#include "platform/MpvPlayer.h"
 
-#include "MpvHandle.h"
-#include "MpvNodes.h"
-#include "MpvProperties.h"
-#include "PathBytes.h"
+#include "platform/MpvHandle.h"
+#include "platform/MpvNodes.h"
+#include "platform/MpvProperties.h"
+#include "platform/PathBytes.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "IMediaPlayer.h"
-#include "MpvLoadResolver.h"
-#include "MpvRenderer.h"
-#include "MpvSeekTracker.h"
+#include "platform/IMediaPlayer.h"
+#include "platform/MpvLoadResolver.h"
+#include "platform/MpvRenderer.h"
+#include "platform/MpvSeekTracker.h"
 
 #include <QSizeF>
 #include <QString>

@@ -2,11 +2,11 @@
 // observed properties, and dispatching a load's events to its resolver and
 // the seeks' to the seek tracker.
 
-#include "MpvPlayer.h"
+#include "platform/MpvPlayer.h"
 
-#include "MpvHandle.h"
-#include "MpvNodes.h"
-#include "MpvProperties.h"
+#include "platform/MpvHandle.h"
+#include "platform/MpvNodes.h"
+#include "platform/MpvProperties.h"
 
 #include <QMetaObject>
 

@@ -1,7 +1,7 @@
-#include "MpvRenderer.h"
+#include "platform/MpvRenderer.h"
 
-#include "MpvHandle.h"
-#include "MpvProperties.h"
+#include "platform/MpvHandle.h"
+#include "platform/MpvProperties.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "MpvSeekTracker.h"
+#include "platform/MpvSeekTracker.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IMediaPlayer.h"
-#include "MediaTime.h"
+#include "platform/IMediaPlayer.h"
+#include "platform/MediaTime.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "MpvView.h"
+#include "platform/MpvView.h"
 
-#include "MpvHandle.h"
-#include "MpvPlayer.h"
+#include "platform/MpvHandle.h"
+#include "platform/MpvPlayer.h"
 
 #include <QExposeEvent>
 #include <QOpenGLContext>

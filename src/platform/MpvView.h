@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IMediaView.h"
-#include "MpvRenderer.h"
+#include "platform/IMediaView.h"
+#include "platform/MpvRenderer.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "PlayerFrameSource.h"
+#include "platform/PlayerFrameSource.h"
 
 namespace velumo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameGrabber.h"
-#include "IFrameSource.h"
+#include "platform/FrameGrabber.h"
+#include "platform/IFrameSource.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "PulseMeter.h"
+#include "platform/PulseMeter.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IAudioMeter.h"
+#include "platform/IAudioMeter.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "X11KeyState.h"
+#include "platform/X11KeyState.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

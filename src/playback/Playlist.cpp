@@ -1,4 +1,4 @@
-#include "Playlist.h"
+#include "playback/Playlist.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "PlaylistCommands.h"
+#include "playback/PlaylistCommands.h"
 
-#include "MessageText.h"
-#include "PathBytes.h"
+#include "platform/MessageText.h"
+#include "platform/PathBytes.h"
 
 #include <QSet>
 #include <QTimer>

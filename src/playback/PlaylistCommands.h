@@ -1,10 +1,10 @@
 #pragma once
 
-#include "IDialogs.h"
-#include "IMediaPlayer.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "TimeText.h"
+#include "platform/IDialogs.h"
+#include "platform/IMediaPlayer.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
+#include "playback/TimeText.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Previews.h"
+#include "playback/Previews.h"
 
-#include "PlaylistCommands.h"
+#include "playback/PlaylistCommands.h"
 
 #include <QTimer>
 

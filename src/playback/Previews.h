@@ -1,9 +1,9 @@
 #pragma once
 
-#include "IMediaPlayer.h"
-#include "MediaTime.h"
-#include "PlayerState.h"
-#include "TimeText.h"
+#include "platform/IMediaPlayer.h"
+#include "platform/MediaTime.h"
+#include "playback/PlayerState.h"
+#include "playback/TimeText.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "SeekControl.h"
+#include "playback/SeekControl.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IMediaPlayer.h"
-#include "MediaTime.h"
-#include "PlayerState.h"
+#include "platform/IMediaPlayer.h"
+#include "platform/MediaTime.h"
+#include "playback/PlayerState.h"
 
 #include <QObject>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TimeText.h"
+#include "playback/TimeText.h"
 
 namespace velumo {
 

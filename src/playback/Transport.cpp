@@ -1,4 +1,4 @@
-#include "Transport.h"
+#include "playback/Transport.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "IMediaPlayer.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "PlaylistCommands.h"
-#include "TimeText.h"
+#include "platform/IMediaPlayer.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
+#include "playback/PlaylistCommands.h"
+#include "playback/TimeText.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "VolumeControl.h"
+#include "playback/VolumeControl.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IAudioMeter.h"
-#include "IMediaPlayer.h"
-#include "PlayerState.h"
+#include "platform/IAudioMeter.h"
+#include "platform/IMediaPlayer.h"
+#include "playback/PlayerState.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "FileLocation.h"
-#include "IAudioMeter.h"
-#include "IClipboard.h"
-#include "IClock.h"
-#include "IDialogs.h"
-#include "IFrameSource.h"
-#include "IKeyState.h"
-#include "IMediaBackend.h"
-#include "MediaTypes.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "ProgramTimers.h"
+#include "app/FileLocation.h"
+#include "app/ProgramTimers.h"
+#include "platform/IAudioMeter.h"
+#include "platform/IClipboard.h"
+#include "platform/IClock.h"
+#include "platform/IDialogs.h"
+#include "platform/IFrameSource.h"
+#include "platform/IKeyState.h"
+#include "platform/IMediaBackend.h"
+#include "platform/MediaTypes.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ChapterCommands.h"
+#include "snapshots/ChapterCommands.h"
 
-#include "SnapshotFiles.h"
+#include "snapshots/SnapshotFiles.h"
 
 #include <cmath>
 

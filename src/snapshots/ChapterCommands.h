@@ -1,10 +1,10 @@
 #pragma once
 
-#include "IClock.h"
-#include "IDialogs.h"
-#include "IMediaPlayer.h"
-#include "PlayerState.h"
-#include "TimeText.h"
+#include "platform/IClock.h"
+#include "platform/IDialogs.h"
+#include "platform/IMediaPlayer.h"
+#include "playback/PlayerState.h"
+#include "playback/TimeText.h"
 
 #include <QImage>
 #include <QLocale>

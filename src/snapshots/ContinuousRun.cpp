@@ -1,8 +1,8 @@
-#include "ContinuousRun.h"
+#include "snapshots/ContinuousRun.h"
 
-#include "SnapshotFiles.h"
-#include "SnapshotPlayer.h"
-#include "TimeText.h"
+#include "playback/TimeText.h"
+#include "snapshots/SnapshotFiles.h"
+#include "snapshots/SnapshotPlayer.h"
 
 namespace velumo {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "IBusyState.h"
-#include "IClipboard.h"
-#include "IDialogs.h"
-#include "IFrameSource.h"
-#include "IKeyState.h"
-#include "IMediaPlayer.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "RunPlan.h"
+#include "platform/IClipboard.h"
+#include "platform/IDialogs.h"
+#include "platform/IFrameSource.h"
+#include "platform/IKeyState.h"
+#include "platform/IMediaPlayer.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
+#include "snapshots/IBusyState.h"
+#include "snapshots/RunPlan.h"
 
 #include <QImage>
 #include <QObject>

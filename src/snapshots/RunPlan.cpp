@@ -1,4 +1,4 @@
-#include "RunPlan.h"
+#include "snapshots/RunPlan.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "SnapshotFiles.h"
+#include "snapshots/SnapshotFiles.h"
 
-#include "MessageText.h"
-#include "TimeText.h"
+#include "platform/MessageText.h"
+#include "playback/TimeText.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaTime.h"
+#include "platform/MediaTime.h"
 
 #include <QImage>
 #include <QString>

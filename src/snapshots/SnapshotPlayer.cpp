@@ -1,6 +1,6 @@
-#include "SnapshotPlayer.h"
+#include "snapshots/SnapshotPlayer.h"
 
-#include "MessageText.h"
+#include "platform/MessageText.h"
 
 namespace velumo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IDialogs.h"
-#include "IMediaPlayer.h"
-#include "Playlist.h"
+#include "platform/IDialogs.h"
+#include "platform/IMediaPlayer.h"
+#include "playback/Playlist.h"
 
 namespace velumo {
 

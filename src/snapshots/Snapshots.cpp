@@ -1,7 +1,7 @@
-#include "Snapshots.h"
+#include "snapshots/Snapshots.h"
 
-#include "MessageText.h"
-#include "SnapshotPlayer.h"
+#include "platform/MessageText.h"
+#include "snapshots/SnapshotPlayer.h"
 
 namespace velumo {
 

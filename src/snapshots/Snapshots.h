@@ -1,13 +1,13 @@
 #pragma once
 
-#include "IBusyState.h"
-#include "IDialogs.h"
-#include "IFrameSource.h"
-#include "IMediaPlayer.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "SnapshotFiles.h"
-#include "TimeText.h"
+#include "platform/IDialogs.h"
+#include "platform/IFrameSource.h"
+#include "platform/IMediaPlayer.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
+#include "playback/TimeText.h"
+#include "snapshots/IBusyState.h"
+#include "snapshots/SnapshotFiles.h"
 
 #include <QObject>
 #include <QSize>

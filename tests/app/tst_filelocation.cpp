@@ -1,6 +1,6 @@
-#include "FileLocation.h"
-#include "FileReplace.h"
 #include "TestUtil.h"
+#include "app/FileLocation.h"
+#include "app/FileReplace.h"
 
 #include <QDir>
 #include <QFile>

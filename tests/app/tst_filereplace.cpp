@@ -1,6 +1,6 @@
-#include "FileReplace.h"
-#include "IniFile.h"
-#include "ListFile.h"
+#include "app/FileReplace.h"
+#include "app/IniFile.h"
+#include "app/ListFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "ListFile.h"
+#include "app/ListFile.h"
 
 #include <QDir>
 #include <QFile>

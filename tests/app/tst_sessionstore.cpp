@@ -1,6 +1,6 @@
 #include "FakeDialogs.h"
-#include "SessionStore.h"
 #include "TestUtil.h"
+#include "app/SessionStore.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "IniFile.h"
-#include "Settings.h"
+#include "app/IniFile.h"
+#include "app/Settings.h"
 
 #include <QTest>
 

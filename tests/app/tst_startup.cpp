@@ -1,6 +1,6 @@
 #include "FakeInstance.h"
-#include "HandOver.h"
-#include "Startup.h"
+#include "app/HandOver.h"
+#include "app/Startup.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,13 +2,13 @@
 #include "FakeDialogs.h"
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
-#include "MainWindow.h"
-#include "MpvBackend.h"
 #include "PlayerProcess.h"
-#include "PlaylistCommands.h"
-#include "Program.h"
 #include "TestUtil.h"
-#include "Theme.h"
+#include "forms/MainWindow.h"
+#include "forms/Theme.h"
+#include "platform/MpvBackend.h"
+#include "playback/PlaylistCommands.h"
+#include "program/Program.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

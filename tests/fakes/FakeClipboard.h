@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IClipboard.h"
+#include "platform/IClipboard.h"
 
 namespace velumo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IDialogs.h"
+#include "platform/IDialogs.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IBusyState.h"
-#include "IFrameSource.h"
+#include "platform/IFrameSource.h"
+#include "snapshots/IBusyState.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IKeyState.h"
+#include "platform/IKeyState.h"
 
 namespace velumo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IMediaBackend.h"
-#include "IMediaPlayer.h"
-#include "IMediaView.h"
+#include "platform/IMediaBackend.h"
+#include "platform/IMediaPlayer.h"
+#include "platform/IMediaView.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "WindowRig.h"
 
-#include "MainWindow.h"
+#include "forms/MainWindow.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -7,9 +7,9 @@
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
 #include "FakeMediaPlayer.h"
-#include "FileLocation.h"
-#include "MainWindow.h"
-#include "Program.h"
+#include "app/FileLocation.h"
+#include "forms/MainWindow.h"
+#include "program/Program.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "AboutWindow.h"
-#include "ChapterPanel.h"
 #include "FakeAudioMeter.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
-#include "MainWindow.h"
 #include "TestUtil.h"
-#include "ViewWindow.h"
-#include "Widgets.h"
 #include "WindowRig.h"
+#include "forms/AboutWindow.h"
+#include "forms/ChapterPanel.h"
+#include "forms/MainWindow.h"
+#include "forms/ViewWindow.h"
+#include "forms/Widgets.h"
 
 #include <QCursor>
 #include <QLineEdit>

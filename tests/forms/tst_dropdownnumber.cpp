@@ -1,4 +1,4 @@
-#include "DropDownNumber.h"
+#include "forms/widgets/DropDownNumber.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 // shown main view and for the hidden snapshot player.
 
 #include "FrameCompare.h"
-#include "FrameGrabber.h"
-#include "MpvPlayer.h"
-#include "MpvView.h"
+#include "platform/FrameGrabber.h"
+#include "platform/MpvPlayer.h"
+#include "platform/MpvView.h"
 
 #include <QSignalSpy>
 #include <QTest>

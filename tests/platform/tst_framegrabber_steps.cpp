@@ -2,7 +2,7 @@
 // and view (headless).
 
 #include "FakeMediaPlayer.h"
-#include "FrameGrabber.h"
+#include "platform/FrameGrabber.h"
 
 #include <QSignalSpy>
 #include <QTest>

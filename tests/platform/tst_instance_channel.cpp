@@ -1,5 +1,5 @@
-#include "InstanceChannel.h"
-#include "PathBytes.h"
+#include "platform/InstanceChannel.h"
+#include "platform/PathBytes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "QtClipboard.h"
-#include "X11KeyState.h"
+#include "platform/QtClipboard.h"
+#include "platform/X11KeyState.h"
 
 #include <QProcess>
 #include <QStandardPaths>

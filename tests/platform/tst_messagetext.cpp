@@ -1,8 +1,8 @@
-#include "MessageText.h"
-#include "QtDialogs.h"
+#include "platform/MessageText.h"
+#include "platform/QtDialogs.h"
 
-#include <QGuiApplication>
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>

@@ -2,7 +2,7 @@
 // here have no view: their renderer takes the frames off screen (software,
 // as this test runs without a GUI application).
 
-#include "MpvPlayer.h"
+#include "platform/MpvPlayer.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // on Qt's offscreen platform (software rendering only; OpenGL cases skip).
 
 #include "FakeMediaPlayer.h"
-#include "MpvBackend.h"
-#include "MpvPlayer.h"
-#include "MpvView.h"
+#include "platform/MpvBackend.h"
+#include "platform/MpvPlayer.h"
+#include "platform/MpvView.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

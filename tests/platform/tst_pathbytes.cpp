@@ -1,4 +1,4 @@
-#include "PathBytes.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>

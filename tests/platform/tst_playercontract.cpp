@@ -3,8 +3,8 @@
 // meets the same behaviour in the program.
 
 #include "FakeMediaPlayer.h"
-#include "MpvBackend.h"
-#include "MpvPlayer.h"
+#include "platform/MpvBackend.h"
+#include "platform/MpvPlayer.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

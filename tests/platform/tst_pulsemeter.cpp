@@ -1,4 +1,4 @@
-#include "PulseMeter.h"
+#include "platform/PulseMeter.h"
 
 #include <QElapsedTimer>
 #include <QFile>

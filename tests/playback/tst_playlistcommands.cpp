@@ -1,8 +1,8 @@
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
-#include "PathBytes.h"
-#include "PlaylistCommands.h"
 #include "TestUtil.h"
+#include "platform/PathBytes.h"
+#include "playback/PlaylistCommands.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "FakeMediaPlayer.h"
-#include "Previews.h"
+#include "playback/Previews.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The hover previews on real libmpv players (without views) and the
 // generated test media.
 
-#include "MpvBackend.h"
-#include "Previews.h"
+#include "platform/MpvBackend.h"
+#include "playback/Previews.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "FakeMediaPlayer.h"
-#include "SeekControl.h"
+#include "playback/SeekControl.h"
 
 #include <QTest>
 #include <QTimer>

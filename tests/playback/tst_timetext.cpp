@@ -1,6 +1,6 @@
 #include "FakeClock.h"
 #include "FakeMediaPlayer.h"
-#include "TimeText.h"
+#include "playback/TimeText.h"
 
 #include <QTest>
 

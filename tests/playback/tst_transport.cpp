@@ -1,8 +1,8 @@
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
-#include "PlaylistCommands.h"
 #include "TestUtil.h"
-#include "Transport.h"
+#include "playback/PlaylistCommands.h"
+#include "playback/Transport.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "FakeMediaPlayer.h"
-#include "VolumeControl.h"
+#include "playback/VolumeControl.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -6,9 +6,9 @@
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
 #include "FakeMediaPlayer.h"
-#include "PlayerState.h"
-#include "Playlist.h"
-#include "TimeText.h"
+#include "playback/PlayerState.h"
+#include "playback/Playlist.h"
+#include "playback/TimeText.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "ChapterCommands.h"
 #include "SnapshotRig.h"
 #include "TestUtil.h"
+#include "snapshots/ChapterCommands.h"
 
 #include <QSignalSpy>
 #include <QtTest>

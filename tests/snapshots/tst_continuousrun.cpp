@@ -1,7 +1,7 @@
-#include "ContinuousRun.h"
-#include "RunPlan.h"
 #include "SnapshotRig.h"
 #include "TestUtil.h"
+#include "snapshots/ContinuousRun.h"
+#include "snapshots/RunPlan.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "FakeMediaPlayer.h"
-#include "PlayerFrameSource.h"
+#include "platform/PlayerFrameSource.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "SnapshotFiles.h"
 #include "TestUtil.h"
-#include "TimeText.h"
+#include "playback/TimeText.h"
+#include "snapshots/SnapshotFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "SnapshotRig.h"
-#include "Snapshots.h"
 #include "TestUtil.h"
+#include "snapshots/Snapshots.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -2,18 +2,18 @@
 // the screen, and show the frame ffmpeg decodes at the named time better
 // than its neighbours.
 
-#include "ChapterCommands.h"
-#include "ContinuousRun.h"
 #include "FakeClipboard.h"
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
 #include "FrameCompare.h"
-#include "MpvBackend.h"
-#include "PlayerFrameSource.h"
-#include "Playlist.h"
-#include "Snapshots.h"
+#include "platform/MpvBackend.h"
+#include "platform/PlayerFrameSource.h"
+#include "playback/Playlist.h"
+#include "snapshots/ChapterCommands.h"
+#include "snapshots/ContinuousRun.h"
+#include "snapshots/Snapshots.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "GlowEffect.h"
+#include "forms/widgets/GlowEffect.h"
 
 #include <QEvent>
 #include <QPainter>

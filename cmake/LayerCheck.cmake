@@ -1,0 +1,46 @@
+# Fails when a source file includes a header of a higher layer, or when the
+# layers below the windows include a platform implementation instead of an
+# interface.
+# Usage: cmake -DSOURCE_DIR=<repo>/src -DPLATFORM_INTERFACES=<a,b,...> -P LayerCheck.cmake
+# PLATFORM_INTERFACES: the files of the platform's interfaces target.
+#
+# Layers from the bottom: platform, playback, snapshots, app, forms, program,
+# then main.cpp on top. A file may include headers of its own layer and of the
+# layers below it, always by module path ("platform/IMediaPlayer.h").
+set(layers platform playback snapshots app forms program)
+# What playback, snapshots and app may take from the platform: the headers of its
+# interfaces target.
+string(REPLACE "," ";" platform_interfaces "${PLATFORM_INTERFACES}")
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+set(faults "")
+foreach(source ${sources})
+    string(REGEX MATCH "^[^/]+" first "${source}")
+    if(source STREQUAL "main.cpp")
+        set(rank 6)
+    else()
+        list(FIND layers "${first}" rank)
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^#include \"")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+        string(REGEX MATCH "^[^/]+" module "${header}")
+        list(FIND layers "${module}" target)
+        if(target EQUAL -1 OR NOT header MATCHES "/")
+            string(APPEND faults "  ${source}: \"${header}\" names no module\n")
+        elseif(target GREATER rank)
+            string(APPEND faults "  ${source}: \"${header}\" is a higher layer\n")
+        elseif(module STREQUAL "platform" AND first MATCHES "^(playback|snapshots|app)$")
+            string(REGEX REPLACE "^platform/" "" name "${header}")
+            list(FIND platform_interfaces "${name}" allowed)
+            if(allowed EQUAL -1)
+                string(APPEND faults "  ${source}: \"${header}\" is a platform implementation\n")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+if(faults)
+    message(FATAL_ERROR "Includes against the layers:\n${faults}")
+endif()
+message(STATUS "layers hold: ${SOURCE_DIR}")
