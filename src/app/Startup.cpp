@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStartup, "velumo.startup")
@@ -33,6 +34,68 @@ StartupDecision run(bool holdsLock, bool addFile) {
     d.holdsLock = holdsLock;
     d.addFile = addFile;
     return d;
+}
+
+// Waits, until the deadline, for the player holding the lock to listen. A
+// decision when the wait ends the start (no answer) or the lock turns out
+// free for good; none once connected.
+std::optional<StartupDecision> waitForListener(IInstanceLock& lock, IInstanceClient& client,
+                                               const QString& file,
+                                               const QDeadlineTimer& answerDeadline,
+                                               const StartupTiming& timing) {
+    const bool hasFile = !file.isEmpty();
+    QElapsedTimer freeSince;
+    while (!client.connectToRunning()) {
+        if (answerDeadline.hasExpired()) {
+            if (!hasFile) {
+                qCInfo(lcStartup) << "another player holds the lock but does not answer; "
+                                     "ending";
+                return endWith(0);
+            }
+            qCCritical(lcStartup).noquote()
+                << "another player holds the lock but does not answer; not opened:" << file;
+            return endWith(1);
+        }
+        QThread::msleep(static_cast<unsigned long>(timing.pollMs));
+        // A player that has closed names a successor, which takes the lock
+        // as soon as that player has ended. The lock is kept here only once
+        // it has stayed free for longer (the player ended without a
+        // successor), so that waiting starts never take the successor's
+        // place.
+        if (lock.tryAcquire() == IInstanceLock::Result::Acquired) {
+            if (!freeSince.isValid())
+                freeSince.start();
+            if (freeSince.elapsed() >= timing.freeLockClaimMs)
+                return run(true, hasFile);
+            lock.release();
+        } else {
+            freeSince.invalidate();
+        }
+    }
+    return std::nullopt;
+}
+
+// This start was named the successor: it waits for the earlier player to
+// end and takes the lock, or runs without it and keeps asking.
+StartupDecision takeOver(IInstanceLock& lock, IInstanceClient& client, bool addFile,
+                         const StartupTiming& timing) {
+    if (!client.waitForPeerGone(timing.peerGoneWaitMs))
+        qCWarning(lcStartup) << "the earlier player has not ended yet";
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const IInstanceLock::Result again = lock.tryAcquire();
+        if (again == IInstanceLock::Result::Acquired)
+            return run(true, addFile);
+        if (again == IInstanceLock::Result::Failed)
+            return run(false, addFile);
+        if (waited.elapsed() >= timing.lockRetryMs) {
+            StartupDecision d = run(false, addFile);
+            d.lockPending = true;
+            return d;
+        }
+        QThread::msleep(static_cast<unsigned long>(timing.pollMs));
+    }
 }
 
 } // namespace
@@ -68,34 +131,9 @@ StartupDecision decideStartup(IInstanceLock& lock, IInstanceClient& client, cons
             return run(false, hasFile);
 
         // Another player holds the lock; it answers once it listens.
-        QElapsedTimer freeSince;
-        while (!client.connectToRunning()) {
-            if (answerDeadline.hasExpired()) {
-                if (!hasFile) {
-                    qCInfo(lcStartup) << "another player holds the lock but does not answer; "
-                                         "ending";
-                    return endWith(0);
-                }
-                qCCritical(lcStartup).noquote()
-                    << "another player holds the lock but does not answer; not opened:" << file;
-                return endWith(1);
-            }
-            QThread::msleep(static_cast<unsigned long>(timing.pollMs));
-            // A player that has closed names a successor, which takes the
-            // lock as soon as that player has ended. The lock is kept here
-            // only once it has stayed free for longer (the player ended
-            // without a successor), so that waiting starts never take the
-            // successor's place.
-            if (lock.tryAcquire() == IInstanceLock::Result::Acquired) {
-                if (!freeSince.isValid())
-                    freeSince.start();
-                if (freeSince.elapsed() >= timing.freeLockClaimMs)
-                    return run(true, hasFile);
-                lock.release();
-            } else {
-                freeSince.invalidate();
-            }
-        }
+        if (const std::optional<StartupDecision> d =
+                waitForListener(lock, client, file, answerDeadline, timing))
+            return *d;
         if (!hasFile) {
             client.send(InstanceMessage::Raise);
             return endWith(0);
@@ -123,26 +161,8 @@ StartupDecision decideStartup(IInstanceLock& lock, IInstanceClient& client, cons
                 << "the running player keeps running; the file is in its playlist:" << file;
             return endWith(0);
         case Reply::TakeOver:
-        case Reply::TakeOverLast: {
-            const bool addFile = reply == Reply::TakeOver;
-            if (!client.waitForPeerGone(timing.peerGoneWaitMs))
-                qCWarning(lcStartup) << "the earlier player has not ended yet";
-            QElapsedTimer waited;
-            waited.start();
-            for (;;) {
-                const IInstanceLock::Result again = lock.tryAcquire();
-                if (again == IInstanceLock::Result::Acquired)
-                    return run(true, addFile);
-                if (again == IInstanceLock::Result::Failed)
-                    return run(false, addFile);
-                if (waited.elapsed() >= timing.lockRetryMs) {
-                    StartupDecision d = run(false, addFile);
-                    d.lockPending = true;
-                    return d;
-                }
-                QThread::msleep(static_cast<unsigned long>(timing.pollMs));
-            }
-        }
+        case Reply::TakeOverLast:
+            return takeOver(lock, client, reply == Reply::TakeOver, timing);
         case Reply::Queued:
         case Reply::ConnectionLost:
             break; // the player ended without answering: decide again
