@@ -235,8 +235,16 @@ QByteArray IniFile::newLineEnding() const {
 
 void IniFile::insertLines(qsizetype at, const QStringList& texts) {
     const QByteArray eol = newLineEnding();
-    if (at > 0 && m_lines[at - 1].ending.isEmpty())
-        m_lines[at - 1].ending = eol;
+    if (at > 0 && m_lines[at - 1].ending.isEmpty()) {
+        Line& last = m_lines[at - 1];
+        // Half a UTF-16 code unit at the end would shift every added line by
+        // a byte; a zero byte completes it.
+        const bool wide = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
+        QByteArray text = last.text;
+        if (wide && text.size() % 2 != 0)
+            text.append('\0');
+        last = parseLine(std::move(text), eol);
+    }
     for (const QString& text : texts)
         m_lines.insert(at++, parseLine(encodeText(text), eol));
 }

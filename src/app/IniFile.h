@@ -30,7 +30,9 @@ namespace velumo {
 // lone LF. Writing changes only the line of the key written or adds lines,
 // in the file's own encoding; all other bytes, the mark and the existing line
 // endings are kept. Added lines end with the file's first line ending; when
-// the file has none, LF in UTF-8 and CR LF in UTF-16.
+// the file has none, LF in UTF-8 and CR LF in UTF-16. A UTF-16 file that
+// ends in half a code unit gets a zero byte completing it before lines are
+// added after it.
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;

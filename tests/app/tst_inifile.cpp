@@ -58,6 +58,8 @@ private slots:
     void saveFailsWithoutFolder();
     void encodings_data();
     void encodings();
+    void halfCodeUnitAtEnd_data();
+    void halfCodeUnitAtEnd();
 };
 
 void TestIniFile::read_data() {
@@ -472,6 +474,29 @@ void TestIniFile::encodings() {
     QVERIFY(ini.writeString("sokudo", "step", "3"));
     QVERIFY(ini.save());
     QCOMPARE(test::readFile(path), encoded(encoding, after));
+}
+
+void TestIniFile::halfCodeUnitAtEnd_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("UTF-16 LE") << "utf-16le";
+    QTest::newRow("UTF-16 BE") << "utf-16be";
+}
+
+// A UTF-16 file cut after an odd number of bytes: the lines added after its
+// last line keep to whole code units, so they read back, and the bytes that
+// were there stay.
+void TestIniFile::halfCodeUnitAtEnd() {
+    QFETCH(QString, encoding);
+    const QByteArray before = encoded(encoding, QStringLiteral("[a]\r\nx=1\r\nz=9")) + 'Q';
+    IniFile ini = iniOf(before);
+    QVERIFY(ini.writeString("b", "y", "2"));
+    QVERIFY(ini.writeString("a", "w", "3"));
+    QVERIFY(ini.content().startsWith(before));
+    const IniFile reread = iniOf(ini.content());
+    QCOMPARE(reread.readString("b", "y", "DEF"), "2");
+    QCOMPARE(reread.readString("a", "w", "DEF"), "3");
+    QCOMPARE(reread.readString("a", "x", "DEF"), "1");
+    QVERIFY(reread.readString("a", "z", "DEF").startsWith(u'9'));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
