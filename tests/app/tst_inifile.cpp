@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 #include "TestUtil.h"
 
 using namespace velumo;
@@ -482,21 +484,22 @@ void TestIniFile::halfCodeUnitAtEnd_data() {
     QTest::newRow("UTF-16 BE") << "utf-16be";
 }
 
-// A UTF-16 file cut after an odd number of bytes: the lines added after its
-// last line keep to whole code units, so they read back, and the bytes that
-// were there stay.
+// A UTF-16 file cut after an odd number of bytes: the half code unit at its
+// end is no text, and the lines added after it keep to whole code units, so
+// they read back.
 void TestIniFile::halfCodeUnitAtEnd() {
     QFETCH(QString, encoding);
-    const QByteArray before = encoded(encoding, QStringLiteral("[a]\r\nx=1\r\nz=9")) + 'Q';
-    IniFile ini = iniOf(before);
+    const QByteArray whole = encoded(encoding, QStringLiteral("[a]\r\nx=1\r\nz=9"));
+    IniFile ini = iniOf(whole + 'Q');
+    QCOMPARE(ini.readString("a", "z", "DEF"), "9");
     QVERIFY(ini.writeString("b", "y", "2"));
     QVERIFY(ini.writeString("a", "w", "3"));
-    QVERIFY(ini.content().startsWith(before));
+    QCOMPARE(ini.content(),
+             whole + encoded(encoding, QStringLiteral("\r\nw=3\r\n[b]\r\ny=2\r\n")).mid(2));
     const IniFile reread = iniOf(ini.content());
-    QCOMPARE(reread.readString("b", "y", "DEF"), "2");
-    QCOMPARE(reread.readString("a", "w", "DEF"), "3");
-    QCOMPARE(reread.readString("a", "x", "DEF"), "1");
-    QVERIFY(reread.readString("a", "z", "DEF").startsWith(u'9'));
+    for (const auto& [section, key, value] :
+         {std::tuple{"a", "x", "1"}, {"a", "z", "9"}, {"a", "w", "3"}, {"b", "y", "2"}})
+        QCOMPARE(reread.readString(section, key, "DEF"), value);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
