@@ -69,10 +69,7 @@ void checkLine(const QByteArray& text) {
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes = fuzz::bytesOf(data, size);
+void checkReading(const QByteArray& bytes, quint32 seed) {
     const Reading whole = read(bytes, 0);
     FUZZ_CHECK(whole.lines.size() <= ChannelLineReader::kMaxLines);
     for (const QByteArray& line : whole.lines) {
@@ -80,10 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkLine(line);
     }
     // However the bytes are cut into pieces, the lines are the same.
-    const quint32 seed =
-        size >= 4 ? quint32(data[0]) << 24 | data[1] << 16 | data[2] << 8 | data[3] : 1;
     const Reading pieces = read(bytes, seed | 1);
     FUZZ_CHECK(pieces.lines == whole.lines && pieces.violation == whole.violation);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes = fuzz::bytesOf(data, size);
+    const quint32 seed =
+        size >= 4 ? quint32(data[0]) << 24 | data[1] << 16 | data[2] << 8 | data[3] : 1;
+    checkReading(bytes, seed);
+    // The same after a first line that ends near the longest a line may be.
+    if (size > 0) {
+        const qsizetype length = ChannelLineReader::kMaxLineLength - 32 + data[0] % 64;
+        checkReading(QByteArray(length, 'a') + bytes.mid(1), seed);
+    }
 
     // Any path (its bytes as they come) and stamp offered by a client reads
     // back as offered.
