@@ -15,6 +15,8 @@
 #      (bench/idlecpu.sh);
 #   7. a full disk at every byte boundary of a save of the playlist and the
 #      settings file (bench_filesave): rounds that left a damaged file.
+# The parsers' long fuzz runs take 10 minutes per target and run on their own
+# (bench/fuzz.sh).
 set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"

@@ -34,14 +34,21 @@ bool isQuoted(const QString& s) {
 
 } // namespace
 
+bool IniFile::isWide() const {
+    return m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
+}
+
 QString IniFile::decodeText(const QByteArray& bytes) const {
+    // Only the last line can end in half a code unit; it is no text.
+    const QByteArrayView units =
+        isWide() && bytes.size() % 2 != 0 ? QByteArrayView(bytes).chopped(1) : bytes;
     switch (m_encoding) {
     case Encoding::Utf16Le:
         return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)
-            .decode(bytes);
+            .decode(units);
     case Encoding::Utf16Be:
         return QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)
-            .decode(bytes);
+            .decode(units);
     case Encoding::Utf8:
     case Encoding::Utf8Bom:
         break;
@@ -119,7 +126,7 @@ void IniFile::setContent(const QByteArray& bytes) {
         m_encoding = Encoding::Utf8;
     // Lines are split on code units: bytes in UTF-8, byte pairs in UTF-16 (an
     // odd last byte stays with the last line).
-    const bool wide = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
+    const bool wide = isWide();
     const qsizetype unit = wide ? 2 : 1;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto codeAt = [&](qsizetype i) -> char16_t {
@@ -229,14 +236,19 @@ QByteArray IniFile::newLineEnding() const {
         if (!line.ending.isEmpty())
             return line.ending;
     }
-    const bool wide = m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be;
-    return encodeText(wide ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    return encodeText(isWide() ? QStringLiteral("\r\n") : QStringLiteral("\n"));
 }
 
 void IniFile::insertLines(qsizetype at, const QStringList& texts) {
     const QByteArray eol = newLineEnding();
-    if (at > 0 && m_lines[at - 1].ending.isEmpty())
-        m_lines[at - 1].ending = eol;
+    if (at > 0 && m_lines[at - 1].ending.isEmpty()) {
+        Line& last = m_lines[at - 1];
+        // Half a UTF-16 code unit at the end would shift every added line by
+        // a byte.
+        if (isWide() && last.text.size() % 2 != 0)
+            last.text.chop(1);
+        last.ending = eol;
+    }
     for (const QString& text : texts)
         m_lines.insert(at++, parseLine(encodeText(text), eol));
 }

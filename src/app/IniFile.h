@@ -30,7 +30,9 @@ namespace velumo {
 // lone LF. Writing changes only the line of the key written or adds lines,
 // in the file's own encoding; all other bytes, the mark and the existing line
 // endings are kept. Added lines end with the file's first line ending; when
-// the file has none, LF in UTF-8 and CR LF in UTF-16.
+// the file has none, LF in UTF-8 and CR LF in UTF-16. Half a code unit at the
+// end of a UTF-16 file (an odd last byte) is no text: it reads as nothing and
+// is dropped when lines are added after it.
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;
@@ -88,6 +90,7 @@ private:
     enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
 
     Line parseLine(QByteArray text, QByteArray ending) const;
+    bool isWide() const;
     QString decodeText(const QByteArray& bytes) const;
     QByteArray encodeText(const QString& text) const;
     QByteArray bom() const;

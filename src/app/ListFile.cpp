@@ -95,6 +95,10 @@ QByteArray ListFile::encode(const QStringList& entries, ListEncoding encoding) {
         text += entry;
         text += QLatin1StringView("\r\n");
     }
+    // Text in the system code page cannot start with U+FEFF: it would read as
+    // the UTF-8 mark. Such text gets the mark before it.
+    if (encoding == ListEncoding::System && text.startsWith(QChar(0xFEFF)))
+        encoding = ListEncoding::Utf8Bom;
     const Mark& mark = markOf(encoding);
     QByteArray bytes = mark.bytes.toByteArray();
     if (mark.utf8()) {

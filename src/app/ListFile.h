@@ -52,7 +52,9 @@ public:
 
     // The bytes of a file: the encoding's byte-order mark (none for System),
     // then every entry followed by CR LF, entries holding CR or LF left out.
-    // UTF-8 text is encoded with pathToBytes().
+    // UTF-8 text is encoded with pathToBytes(). System text whose first entry
+    // starts with U+FEFF is written with the UTF-8 mark (without it, the
+    // first character would read back as the mark and be lost).
     static QByteArray encode(const QStringList& entries, ListEncoding encoding);
 };
 

@@ -25,7 +25,6 @@ namespace {
 
 constexpr char kCloseLine[] = "close";
 constexpr char kRaiseLine[] = "raise";
-constexpr char kFilePrefix[] = "file ";
 constexpr char kChannelFileName[] = "velumo-channel";
 
 std::optional<uid_t> peerUid(qintptr descriptor) {
@@ -224,45 +223,32 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
     };
     enum class Kind { Close, Raise, File };
     QVarLengthArray<std::pair<Kind, Offer>, kMaxLinesPerConnection> messages;
-    const char* violation = nullptr;
+    ChannelLineReader::Violation violation = ChannelLineReader::Violation::None;
+    QList<QByteArray> lines;
     char chunk[4096];
     qint64 count = 0;
-    while (!violation && (count = socket->read(chunk, sizeof(chunk))) > 0) {
-        for (qint64 i = 0; i < count && !violation; ++i) {
-            if (chunk[i] != '\n') {
-                if (peer->partialLine.size() >= kMaxLineLength)
-                    violation = "line too long";
-                else
-                    peer->partialLine.append(chunk[i]);
-                continue;
-            }
-            if (++peer->lines > kMaxLinesPerConnection) {
-                violation = "too many lines";
-                continue;
-            }
+    while (violation == ChannelLineReader::Violation::None &&
+           (count = socket->read(chunk, sizeof(chunk))) > 0) {
+        lines.clear();
+        violation = peer->reader.feed(QByteArrayView(chunk, count), lines);
+        for (const QByteArray& text : lines) {
             peer->spoke = true;
             peer->quiet.restart();
-            const QByteArray& line = peer->partialLine;
-            if (line == kCloseLine) {
+            const ChannelLine line = parseChannelLine(text);
+            if (line.kind == ChannelLine::Kind::Close) {
                 messages.append({Kind::Close, {}});
-            } else if (line == kRaiseLine) {
+            } else if (line.kind == ChannelLine::Kind::Raise) {
                 messages.append({Kind::Raise, {}});
-            } else if (line.startsWith(kFilePrefix) && peer->request == 0 && !m_stopped) {
-                const QList<QByteArray> parts = line.mid(int(sizeof(kFilePrefix)) - 1).split(' ');
-                bool stampOk = false;
-                const qint64 stamp = parts.size() == 2 ? parts[0].toLongLong(&stampOk) : 0;
-                const QString path =
-                    stampOk ? pathFromBytes(QByteArray::fromPercentEncoding(parts[1])) : QString();
-                if (!path.isEmpty()) {
-                    peer->request = m_nextRequest++;
-                    messages.append({Kind::File, {peer->request, path, stamp}});
-                }
+            } else if (line.kind == ChannelLine::Kind::File && peer->request == 0 && !m_stopped) {
+                peer->request = m_nextRequest++;
+                messages.append({Kind::File, {peer->request, line.path, line.stamp}});
             }
-            peer->partialLine.clear();
         }
     }
-    if (violation)
-        drop(socket, violation);
+    const bool violated = violation != ChannelLineReader::Violation::None;
+    if (violated)
+        drop(socket, violation == ChannelLineReader::Violation::LineTooLong ? "line too long"
+                                                                            : "too many lines");
     // Receivers may run nested event loops or destroy this server.
     const QPointer<InstanceServer> self(this);
     for (const auto& [kind, offer] : messages) {
@@ -270,7 +256,7 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
             emit closeRequested();
         else if (kind == Kind::Raise)
             emit raiseRequested();
-        else if (!violation)
+        else if (!violated)
             emit fileOffered(offer.request, offer.path, offer.stamp);
         if (!self)
             return;
@@ -391,8 +377,7 @@ bool InstanceClient::send(InstanceMessage message) {
 }
 
 bool InstanceClient::offerFile(const QString& path, qint64 startStamp) {
-    const QByteArray line = kFilePrefix + QByteArray::number(startStamp) + ' ' +
-                            pathToBytes(path).toPercentEncoding() + '\n';
+    const QByteArray line = fileOfferLine(path, startStamp);
     if (line.size() > InstanceServer::kMaxLineLength)
         return false;
     return writeLine(line);

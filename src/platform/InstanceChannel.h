@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ChannelLines.h"
 #include "platform/IInstance.h"
 
 #include <QByteArray>
@@ -46,8 +47,8 @@ bool isPrivateChannelFolder(const QString& socketPath, uid_t uid = ::getuid());
 class InstanceServer final : public IInstanceServer {
     Q_OBJECT
 public:
-    static constexpr int kMaxLineLength = 16384;
-    static constexpr int kMaxLinesPerConnection = 4;
+    static constexpr int kMaxLineLength = ChannelLineReader::kMaxLineLength;
+    static constexpr int kMaxLinesPerConnection = ChannelLineReader::kMaxLines;
     static constexpr int kMaxConnections = 64;
     static constexpr int kIdleTimeoutMs = 5000;
 
@@ -70,8 +71,7 @@ public:
 
 private:
     struct Peer {
-        QByteArray partialLine;
-        int lines = 0;
+        ChannelLineReader reader;
         QElapsedTimer quiet; // since accepted, or since its last line
         bool spoke = false;
         quint64 request = 0;  // the file offer made on it, 0 if none

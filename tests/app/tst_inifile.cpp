@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 #include "TestUtil.h"
 
 using namespace velumo;
@@ -58,6 +60,8 @@ private slots:
     void saveFailsWithoutFolder();
     void encodings_data();
     void encodings();
+    void halfCodeUnitAtEnd_data();
+    void halfCodeUnitAtEnd();
 };
 
 void TestIniFile::read_data() {
@@ -472,6 +476,30 @@ void TestIniFile::encodings() {
     QVERIFY(ini.writeString("sokudo", "step", "3"));
     QVERIFY(ini.save());
     QCOMPARE(test::readFile(path), encoded(encoding, after));
+}
+
+void TestIniFile::halfCodeUnitAtEnd_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("UTF-16 LE") << "utf-16le";
+    QTest::newRow("UTF-16 BE") << "utf-16be";
+}
+
+// A UTF-16 file cut after an odd number of bytes: the half code unit at its
+// end is no text, and the lines added after it keep to whole code units, so
+// they read back.
+void TestIniFile::halfCodeUnitAtEnd() {
+    QFETCH(QString, encoding);
+    const QByteArray whole = encoded(encoding, QStringLiteral("[a]\r\nx=1\r\nz=9"));
+    IniFile ini = iniOf(whole + 'Q');
+    QCOMPARE(ini.readString("a", "z", "DEF"), "9");
+    QVERIFY(ini.writeString("b", "y", "2"));
+    QVERIFY(ini.writeString("a", "w", "3"));
+    QCOMPARE(ini.content(),
+             whole + encoded(encoding, QStringLiteral("\r\nw=3\r\n[b]\r\ny=2\r\n")).mid(2));
+    const IniFile reread = iniOf(ini.content());
+    for (const auto& [section, key, value] :
+         {std::tuple{"a", "x", "1"}, {"a", "z", "9"}, {"a", "w", "3"}, {"b", "y", "2"}})
+        QCOMPARE(reread.readString(section, key, "DEF"), value);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -26,6 +26,7 @@ private slots:
     void decode();
     void encode_data();
     void encode();
+    void firstCharacterMarkReadsBack();
     void saveAndLoad_data();
     void saveAndLoad();
 
@@ -136,6 +137,17 @@ void TestListFile::encode() {
     QFETCH(ListEncoding, encoding);
     QFETCH(QByteArray, bytes);
     QCOMPARE(ListFile::encode(entries, encoding), bytes);
+}
+
+// A name may start with U+FEFF; in the system encoding its bytes are those of
+// the UTF-8 mark, which must not swallow it when the list is read again.
+void TestListFile::firstCharacterMarkReadsBack() {
+    const QStringList entries{QChar(0xFEFF) + QStringLiteral("/m/a.mp4"), "/m/b.mp4"};
+    for (ListEncoding encoding : {ListEncoding::System, ListEncoding::Utf8Bom,
+                                  ListEncoding::Utf16LeBom, ListEncoding::Utf16BeBom}) {
+        const QByteArray bytes = ListFile::encode(entries, encoding);
+        QCOMPARE(ListFile::decode(bytes).entries, entries);
+    }
 }
 
 void TestListFile::saveAndLoad_data() {

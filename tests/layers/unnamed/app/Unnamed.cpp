@@ -1,1 +1,1 @@
-#include "IniFile.h"
+#include "app/IniFile.h"
