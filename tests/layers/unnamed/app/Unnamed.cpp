@@ -1,1 +1,1 @@
-#include "app/IniFile.h"
+#include "IniFile.h"
