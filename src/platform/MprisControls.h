@@ -57,7 +57,7 @@ private:
     double m_volume = 1.0;
     DesktopAbilities m_abilities;
     std::function<MediaTime()> m_positionSource;
-    class PlayerAdaptor* m_player = nullptr;
+    class PlayerAdaptor* m_player = nullptr; // owned by this object
     bool m_registered = false;
 };
 
