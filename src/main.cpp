@@ -5,6 +5,7 @@
 #include "forms/Theme.h"
 #include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
+#include "platform/MprisControls.h"
 #include "platform/MpvBackend.h"
 #include "platform/PathBytes.h"
 #include "platform/PlayerFrameSource.h"
@@ -52,39 +53,50 @@ StartupDecision decideStart(int argc, char** argv, IInstanceLock& lock, const QS
 }
 
 // Until this process holds the lock (an earlier player still ending), it
-// keeps asking for it; once held, it listens. A failed listen is retried
-// (a listener that has not yet gone). `holdsLock` follows the lock.
-void listenWhenHeld(QTimer& retry, IInstanceLock& lock, InstanceServer& server, bool& holdsLock,
-                    bool lockPending) {
+// keeps asking for it; once held, it listens and takes the desktop's player
+// controls on the session bus. A failed listen is retried (a listener that
+// has not yet gone). `holdsLock` follows the lock.
+void listenWhenHeld(QTimer& retry, IInstanceLock& lock, InstanceServer& server,
+                    MprisControls& desktopControls, bool& holdsLock, bool lockPending) {
     retry.setInterval(500);
-    QObject::connect(&retry, &QTimer::timeout, &server, [&retry, &lock, &server, &holdsLock] {
-        if (!holdsLock) {
-            const IInstanceLock::Result r = lock.tryAcquire();
-            if (r == IInstanceLock::Result::Failed) {
-                retry.stop();
-                return;
-            }
-            holdsLock = r == IInstanceLock::Result::Acquired;
-        }
-        if (holdsLock && server.listen())
-            retry.stop();
-    });
+    QObject::connect(&retry, &QTimer::timeout, &server,
+                     [&retry, &lock, &server, &desktopControls, &holdsLock] {
+                         if (!holdsLock) {
+                             const IInstanceLock::Result r = lock.tryAcquire();
+                             if (r == IInstanceLock::Result::Failed) {
+                                 retry.stop();
+                                 return;
+                             }
+                             holdsLock = r == IInstanceLock::Result::Acquired;
+                             if (holdsLock)
+                                 desktopControls.registerOnBus();
+                         }
+                         if (holdsLock && server.listen())
+                             retry.stop();
+                     });
+    if (holdsLock)
+        desktopControls.registerOnBus();
     if (!(holdsLock && server.listen()) && (holdsLock || lockPending))
         retry.start();
 }
 
 // How the program ends: the window's close ends the hand-over and the event
-// loop; a later start asks for a close or to be raised; logging out
+// loop; a later start or the desktop's player controls ask for a close or to
+// be raised; logging out
 // (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C close the window as the
 // user would; the session manager's request saves.
 void connectEnding(QApplication& app, MainWindow& mainWindow, InstanceServer& server,
-                   HandOverQueue& handOver, TerminationSignals& termination,
-                   const std::function<bool()>& requestClose) {
+                   IDesktopControls& desktopControls, HandOverQueue& handOver,
+                   TerminationSignals& termination, const std::function<bool()>& requestClose) {
     QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
     QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
+                     [&mainWindow] { bringToFront(&mainWindow); });
+    // The desktop's player controls raise and close as a later start does.
+    QObject::connect(&desktopControls, &IDesktopControls::quitRequested, &mainWindow, requestClose);
+    QObject::connect(&desktopControls, &IDesktopControls::raiseRequested, &mainWindow,
                      [&mainWindow] { bringToFront(&mainWindow); });
     QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
                      [requestClose](int) { requestClose(); });
@@ -134,9 +146,11 @@ int main(int argc, char** argv) {
     PlayerFrameSource frameSource;
     X11KeyState keyState;
     QtClipboard clipboard;
+    // On the session bus only once this process holds the lock.
+    MprisControls desktopControls;
     Program program(ProgramServices{backend, dialogs, clock, frameSource, keyState, clipboard,
                                     &audioMeter, files, QLocale::system(),
-                                    decision.addFile ? file : QString()});
+                                    decision.addFile ? file : QString(), &desktopControls});
     MainWindow& mainWindow = program.mainWindow();
     dialogs.setParent(&mainWindow);
 
@@ -157,11 +171,11 @@ int main(int argc, char** argv) {
                     requestClose,
                 });
     TerminationSignals termination;
-    connectEnding(app, mainWindow, server, handOver, termination, requestClose);
+    connectEnding(app, mainWindow, server, desktopControls, handOver, termination, requestClose);
 
     bool holdsLock = decision.holdsLock;
     QTimer lockRetry;
-    listenWhenHeld(lockRetry, lock, server, holdsLock, decision.lockPending);
+    listenWhenHeld(lockRetry, lock, server, desktopControls, holdsLock, decision.lockPending);
 
     mainWindow.show();
 

@@ -227,7 +227,7 @@ bool MainWindow::loadSession() {
     const StoredSettings stored = m_parts.session.loadSettings();
     placeStored(stored);
     SessionStore::applySettings(stored, m_parts.state, m_parts.playlist);
-    volumeDial->setRotation(m_parts.state.volumeLevel * 270.0f);
+    m_parts.volume.showLevel(m_parts.state.volumeLevel);
     stepBox->setValue(m_parts.state.stepSeconds);
     return m_parts.session.loadPlaylist(m_parts.playlist);
 }
@@ -390,7 +390,7 @@ void MainWindow::showStartedFile(const StartedFile& file) {
     setBarLength(max);
     if (m_seekControl)
         m_seekControl->stepChanged(stepBox->value());
-    volumeDial->setRotation(file.volume * 270.0f);
+    m_parts.volume.showLevel(file.volume);
     durationBox->setText(file.durationText);
 }
 

@@ -88,6 +88,16 @@ void VolumeControl::wheel(int delta, Qt::KeyboardModifiers modifiers) {
     applyAngle();
 }
 
+void VolumeControl::turnTo(double level) {
+    m_state.dialAngle = static_cast<float>(std::clamp(level, 0.0, 1.0) * kFullTurn);
+    m_dragging = false;
+    applyAngle();
+}
+
+void VolumeControl::showLevel(float level) {
+    emit rotationChanged(level * kFullTurn);
+}
+
 void VolumeControl::applyAngle() {
     if (m_state.dialAngle <= 0.0f) {
         m_state.dialAngle = 0.0f;

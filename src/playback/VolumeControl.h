@@ -63,6 +63,15 @@ public:
     // delta does nothing.
     void wheel(int delta, Qt::KeyboardModifiers modifiers);
 
+    // Turns the dial to `level` (0..1, clamped) as a drag to that angle
+    // would: sets the dial angle, the main player's volume and
+    // PlayerState::volumeLevel.
+    void turnTo(double level);
+    // Shows the dial turned to `level` (0..1) without touching the volume or
+    // the dial angle: the volume given to a file, or restored from the
+    // settings.
+    void showLevel(float level);
+
     bool dragging() const { return m_dragging; }
     float mouseAngle() const { return m_mouseAngle; }
 

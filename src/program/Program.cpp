@@ -8,6 +8,7 @@
 #include "forms/SnapshotControls.h"
 #include "forms/SnapshotSizeDialog.h"
 #include "forms/ViewWindow.h"
+#include "playback/MediaControls.h"
 #include "playback/PlaylistCommands.h"
 #include "playback/Previews.h"
 #include "playback/SeekControl.h"
@@ -45,6 +46,9 @@ void Program::makeFeatures(const ProgramServices& services) {
     m_volume = std::make_unique<VolumeControl>(m_state, *m_mainPlayer);
     m_listPreview = std::make_unique<ListPreview>(
         ListPreview::Deps{m_state, *m_previewPlayer, *m_timeText, m_timers.preview});
+    if (services.desktopControls)
+        m_mediaControls = std::make_unique<MediaControls>(MediaControls::Deps{
+            m_playlist, m_state, *m_mainPlayer, *m_commands, *m_volume, *services.desktopControls});
     m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
     m_commands->setOpenFilter(m_mediaTypes.filterString());
 }

@@ -5,6 +5,7 @@
 #include "platform/IAudioMeter.h"
 #include "platform/IClipboard.h"
 #include "platform/IClock.h"
+#include "platform/IDesktopControls.h"
 #include "platform/IDialogs.h"
 #include "platform/IFrameSource.h"
 #include "platform/IKeyState.h"
@@ -25,6 +26,7 @@ class ChapterPanel;
 class ContinuousDialog;
 class ListPreview;
 class MainWindow;
+class MediaControls;
 class PlaylistCommands;
 class SeekControl;
 class SeekPreview;
@@ -55,6 +57,9 @@ struct ProgramServices {
     QLocale locale;
     // The first command-line argument; empty when none was given.
     QString commandLineFile;
+    // The desktop's player controls (media keys, "now playing" panels);
+    // none: the program answers none.
+    IDesktopControls* desktopControls = nullptr;
 };
 
 // The program below main(): makes the four players through the backend, the
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<SeekPreview> m_seekPreview;
     std::unique_ptr<SeekControl> m_seekControl;
     std::unique_ptr<SnapshotControls> m_snapshotControls;
+    std::unique_ptr<MediaControls> m_mediaControls;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<ViewWindow> m_viewWindow;
     std::unique_ptr<AboutWindow> m_aboutWindow;

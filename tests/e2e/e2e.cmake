@@ -24,3 +24,7 @@ velumo_test(tst_e2e_filesafety
     SOURCES e2e/tst_e2e_filesafety.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY SERIAL TIMEOUT 300)
 add_dependencies(tst_e2e_filesafety velumo)
+velumo_test(tst_e2e_mpris
+    SOURCES e2e/tst_e2e_mpris.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    DISPLAY SERIAL TIMEOUT 300)
+add_dependencies(tst_e2e_mpris velumo)

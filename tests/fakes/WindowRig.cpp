@@ -14,7 +14,7 @@ WindowRig::WindowRig(const QString& folder, const Options& options) : m_folder(f
     files.listPath = dir.filePath(QStringLiteral("listdata.txt"));
     m_program = std::make_unique<Program>(ProgramServices{
         backend, dialogs, clock, frames, keys, clipboard, options.withMeter ? &meter : nullptr,
-        files, options.locale, options.commandLineFile});
+        files, options.locale, options.commandLineFile, &desktop});
 }
 
 WindowRig::~WindowRig() = default;

@@ -3,6 +3,7 @@
 #include "FakeAudioMeter.h"
 #include "FakeClipboard.h"
 #include "FakeClock.h"
+#include "FakeDesktopControls.h"
 #include "FakeDialogs.h"
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
@@ -75,6 +76,7 @@ public:
     FakeFrameSource frames;
     FakeKeyState keys;
     FakeClipboard clipboard;
+    FakeDesktopControls desktop;
     FileLocations files;
 
 private:

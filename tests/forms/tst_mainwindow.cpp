@@ -62,6 +62,7 @@ private slots:
     void writeFailureAsksToCloseWithoutSaving();
     void hugeStoredSizeFitsTheScreen();
     void commaVolumeUnderPointLocale();
+    void desktopControlsDriveTheWindow();
 };
 
 void MainWindowTest::creation() {
@@ -409,6 +410,42 @@ void MainWindowTest::commaVolumeUnderPointLocale() {
     Rig point(dir);
     QVERIFY(point.show());
     QCOMPARE(point.program().state().volumeLevel, 0.5f);
+}
+
+void MainWindowTest::desktopControlsDriveTheWindow() {
+    QTemporaryDir dir;
+    QVERIFY(test::writeFile(dir.filePath("velumo.ini"), "[onryo]\nsingl=0.3\n"));
+    Rig r(dir);
+    QVERIFY(r.show());
+    // Before any file: the dial shows the saved level, and so do the
+    // desktop's controls.
+    QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 0.3f * 270.0f);
+    QCOMPARE(r.desktop.volume, double(0.3f));
+
+    QVERIFY(test::writeFile(r.path("a.mp4")));
+    QVERIFY(test::writeFile(r.path("b.mp4")));
+    r.program().commands().dropFiles({r.path("a.mp4"), r.path("b.mp4")});
+    QCoreApplication::processEvents();
+    QCOMPARE(r.desktop.status, DesktopStatus::Playing);
+    QCOMPARE(r.desktop.track.path, r.path("b.mp4"));
+
+    // The media key: as the Ply/Stp button.
+    emit r.desktop.playPauseRequested();
+    QCOMPARE(r.player().state(), MediaState::Stopped);
+    QVERIFY(!r.program().timers().transport.isActive());
+    emit r.desktop.playPauseRequested();
+    QCOMPARE(r.player().state(), MediaState::Playing);
+
+    emit r.desktop.nextRequested();
+    QCOMPARE(r.player().fileName(), r.path("a.mp4"));
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("a.mp4"));
+
+    emit r.desktop.volumeRequested(0.2);
+    QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 54.0f);
+    QCOMPARE(r.player().volume(), 0.2f);
+    QCOMPARE(r.desktop.volume, double(54.0f / 270.0f));
+    QVERIFY(r.mainWindow().close());
+    QVERIFY(test::readFile(r.files.iniPath).contains("singl=0.200000002980232\n"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -9,3 +9,9 @@ velumo_test(tst_instance_channel
 velumo_test(tst_pathbytes
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pathbytes.cpp
     LIBS velumo_platform)
+velumo_test(tst_mpriscontrols
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpriscontrols.cpp
+    LIBS velumo_platform Qt6::DBus
+    TIMEOUT 60)
+target_compile_definitions(tst_mpriscontrols PRIVATE
+    VELUMO_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/data/velumo.desktop")

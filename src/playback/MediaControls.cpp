@@ -1,0 +1,157 @@
+#include "playback/MediaControls.h"
+
+#include <QAbstractItemModel>
+
+#include <cmath>
+
+namespace velumo {
+
+namespace {
+
+DesktopStatus statusOf(MediaState state) {
+    switch (state) {
+    case MediaState::Playing:
+        return DesktopStatus::Playing;
+    case MediaState::Stopped:
+        return DesktopStatus::Paused;
+    case MediaState::Unavailable:
+        break;
+    }
+    return DesktopStatus::Stopped;
+}
+
+} // namespace
+
+MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
+    IDesktopControls& desktop = m_d.desktop;
+    connect(&desktop, &IDesktopControls::playPauseRequested, this, &MediaControls::playPause);
+    connect(&desktop, &IDesktopControls::playRequested, this, &MediaControls::play);
+    connect(&desktop, &IDesktopControls::pauseRequested, this, &MediaControls::pause);
+    connect(&desktop, &IDesktopControls::stopRequested, this, &MediaControls::stop);
+    connect(&desktop, &IDesktopControls::nextRequested, this, &MediaControls::next);
+    connect(&desktop, &IDesktopControls::previousRequested, this, &MediaControls::previous);
+    connect(&desktop, &IDesktopControls::seekByRequested, this, &MediaControls::seekBy);
+    connect(&desktop, &IDesktopControls::positionRequested, this, &MediaControls::setPosition);
+    connect(&desktop, &IDesktopControls::openRequested, this, &MediaControls::open);
+    connect(&desktop, &IDesktopControls::volumeRequested, this, &MediaControls::setVolume);
+
+    IMediaPlayer& player = m_d.mainPlayer;
+    desktop.setPositionSource([&player] { return player.currentTime(); });
+    connect(&player, &IMediaPlayer::stateChanged, this, &MediaControls::schedulePublish);
+    connect(&player, &IMediaPlayer::seekFinished, this,
+            [this] { m_d.desktop.publishSeek(m_d.mainPlayer.currentTime()); });
+    connect(&m_d.commands, &PlaylistCommands::fileStarted, this, [this] {
+        m_d.desktop.publishTrack({m_d.state.playingFile, m_d.mainPlayer.duration()});
+        schedulePublish();
+    });
+    connect(&m_d.volume, &VolumeControl::rotationChanged, this, [this](float degrees) {
+        m_d.desktop.publishVolume(degrees / VolumeControl::kFullTurn);
+    });
+    QAbstractItemModel* list = m_d.playlist.model();
+    connect(list, &QAbstractItemModel::rowsInserted, this, &MediaControls::publishAbilities);
+    connect(list, &QAbstractItemModel::rowsRemoved, this, &MediaControls::publishAbilities);
+    connect(list, &QAbstractItemModel::modelReset, this, &MediaControls::publishAbilities);
+
+    desktop.publishStatus(statusOf(player.state()));
+    desktop.publishVolume(m_d.state.volumeLevel);
+    publishAbilities();
+}
+
+void MediaControls::schedulePublish() {
+    if (m_publishQueued)
+        return;
+    m_publishQueued = true;
+    QMetaObject::invokeMethod(this, &MediaControls::publishState, Qt::QueuedConnection);
+}
+
+void MediaControls::publishState() {
+    m_publishQueued = false;
+    const MediaState state = m_d.mainPlayer.state();
+    if (state == MediaState::Unavailable)
+        m_d.desktop.publishTrack({});
+    m_d.desktop.publishStatus(statusOf(state));
+    publishAbilities();
+}
+
+void MediaControls::publishAbilities() {
+    const bool loaded = m_d.mainPlayer.state() != MediaState::Unavailable;
+    const bool listed = !m_d.playlist.isEmpty();
+    m_d.desktop.publishAbilities(DesktopAbilities{
+        .canGoNext = listed,
+        .canGoPrevious = listed,
+        .canPlay = loaded,
+        .canPause = loaded,
+        .canSeek = loaded && m_d.mainPlayer.duration() > 0,
+    });
+}
+
+void MediaControls::playPause() {
+    m_d.commands.togglePlay();
+}
+
+void MediaControls::play() {
+    if (m_d.mainPlayer.state() == MediaState::Stopped)
+        m_d.commands.togglePlay();
+}
+
+void MediaControls::pause() {
+    if (m_d.mainPlayer.state() == MediaState::Playing)
+        m_d.commands.togglePlay();
+}
+
+void MediaControls::stop() {
+    if (m_d.mainPlayer.state() != MediaState::Stopped)
+        m_d.commands.togglePlay();
+}
+
+void MediaControls::next() {
+    step(+1);
+}
+
+void MediaControls::previous() {
+    step(-1);
+}
+
+void MediaControls::step(int direction) {
+    Playlist& list = m_d.playlist;
+    PlayerState& s = m_d.state;
+    const int count = list.count();
+    // The playing entry itself comes last, so a list of one starts it again.
+    for (int tried = 0; tried < count; ++tried) {
+        if (direction > 0)
+            s.playIndex = s.playIndex + 1 > count - 1 ? 0 : s.playIndex + 1;
+        else
+            s.playIndex = s.playIndex - 1 < 0 ? count - 1 : s.playIndex - 1;
+        list.selectInPlace(s.playIndex);
+        const QString entry = list.at(s.playIndex);
+        if (isPresent(entry) && m_d.commands.loadAndPlay(entry)) {
+            // The advance has found its entry, as at the end of a file.
+            s.nextPending = false;
+            return;
+        }
+    }
+}
+
+void MediaControls::seekBy(MediaTime offset) {
+    IMediaPlayer& player = m_d.mainPlayer;
+    if (player.state() != MediaState::Unavailable)
+        player.setCurrentTime(player.currentTime() + offset);
+}
+
+void MediaControls::setPosition(MediaTime position) {
+    IMediaPlayer& player = m_d.mainPlayer;
+    if (player.state() != MediaState::Unavailable && position >= 0 && position <= player.duration())
+        player.setCurrentTime(position);
+}
+
+void MediaControls::open(const QString& path) {
+    if (!path.isEmpty())
+        m_d.commands.addAndPlay(path);
+}
+
+void MediaControls::setVolume(double level) {
+    if (std::isfinite(level))
+        m_d.volume.turnTo(level);
+}
+
+} // namespace velumo
