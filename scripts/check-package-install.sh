@@ -129,4 +129,21 @@ cat "$root$list" >&2
 grep -q '/home/tester/clip1.mp4' "$root$list" && grep -q '/home/tester/clip2.mp4' "$root$list" ||
     fail "the list lacks a clip"
 ! ls "$root"/usr/bin/*.ini "$root"/usr/bin/listdata.txt 2>/dev/null || fail "files beside /usr/bin/velumo"
+
+step "root starts the installed program: its files go to /root/.config/velumo/, not /usr/bin"
+in_root rm -rf /root/.config/velumo /run/user/0
+in_root install -d -m 700 /run/user/0
+chroot "$root" env -i HOME=/root USER=root PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
+    XDG_RUNTIME_DIR=/run/user/0 LANG=C.UTF-8 velumo /home/tester/clip1.mp4 \
+    >/tmp/velumo-run3.log 2>&1 &
+player_pid=$!
+wait_for 30 has_window || { cat /tmp/velumo-run3.log >&2; fail "no window for root"; }
+sleep 1
+xdotool windowactivate --sync "$(windows | head -n1)" key --clearmodifiers alt+F4
+wait_for 30 ended "$player_pid" || fail "root's player did not close"
+wait "$player_pid" || fail "root's player ended with $?"
+player_pid=""
+grep -q '/home/tester/clip1.mp4' "$root/root/.config/velumo/listdata.txt" ||
+    fail "root's list is not in /root/.config/velumo/"
+! ls "$root"/usr/bin/*.ini "$root"/usr/bin/listdata.txt 2>/dev/null || fail "files beside /usr/bin/velumo"
 echo "installed package ok" >&2
