@@ -11,6 +11,7 @@ packages=(
     fonts-ipafont-gothic
     ffmpeg mpv xvfb xauth openbox xdotool x11-utils imagemagick hyperfine time
     dbus-daemon playerctl
+    dpkg-dev appstream desktop-file-utils lintian
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,23 @@ QString iniPathBeside(const QFileInfo& exe) {
 
 bool isDirWritable(const QString& dir) {
     return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+bool isSystemProgramDir(const QString& dir) {
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? QDir::cleanPath(dir) : canonical;
+    static const QStringList kSystemRoots{QStringLiteral("/usr"), QStringLiteral("/bin"),
+                                          QStringLiteral("/sbin"), QStringLiteral("/opt"),
+                                          QStringLiteral("/snap")};
+    for (const QString& root : kSystemRoots) {
+        if (path == root || path.startsWith(root + u'/'))
+            return true;
+    }
+    return false;
+}
+
+bool mayKeepFilesIn(const QString& dir) {
+    return !isSystemProgramDir(dir) && isDirWritable(dir);
 }
 
 FileLocations chooseFileLocations(const QString& exePath, const QString& configHome,

@@ -18,17 +18,28 @@ using DirWritableTest = std::function<bool(const QString& dir)>;
 // The real test: write and search permission on dir for this process.
 bool isDirWritable(const QString& dir);
 
+// Whether dir is a folder the system's packages install programs into
+// (/usr and everything below it, /bin, /sbin, /opt and below, /snap and
+// below), after resolving links. The user's files never belong there, even
+// when this process may write to it (as root).
+bool isSystemProgramDir(const QString& dir);
+
+// The default test for where the files may live: dir is writable and not a
+// system program folder.
+bool mayKeepFilesIn(const QString& dir);
+
 // Where the settings and playlist files live. Normally beside the executable:
 // exePath with its extension replaced by ".ini" (".ini" appended when the file
 // name has none) and "listdata.txt" in the executable's folder. When the
-// files there cannot be replaced (the folder is not writable, dirWritable),
+// files there cannot or must not be replaced (dirWritable says no: the folder
+// is not writable, or it is a system program folder),
 // both live in configHome + "/velumo/" as "velumo.ini" and "listdata.txt";
 // that folder is created (mode 0700, parents as needed) when missing. A file
 // missing there but present beside the executable is copied there first, so
 // the files beside the program are the starting point. A failure to create
 // the folder is left to the first write of a file to report.
 FileLocations chooseFileLocations(const QString& exePath, const QString& configHome,
-                                  const DirWritableTest& dirWritable = isDirWritable);
+                                  const DirWritableTest& dirWritable = mayKeepFilesIn);
 
 // Removes temporary files that a save cut short has left beside the files of
 // `files`: only files with a name that replaceFile() gives its temporary

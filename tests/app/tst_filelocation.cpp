@@ -30,6 +30,9 @@ private slots:
     void staleTemporaryFilesAreRemoved();
     void configFolderCreatedPrivate();
     void realWritableTest();
+    void systemProgramDir_data();
+    void systemProgramDir();
+    void installedProgramUsesTheConfigFolderEvenAsRoot();
     void defaultConfigHome_data();
     void defaultConfigHome();
 };
@@ -194,6 +197,62 @@ void TestFileLocation::realWritableTest() {
                                                   root.filePath(QStringLiteral("config")));
     QCOMPARE(loc.iniPath, root.filePath(QStringLiteral("velumo.ini")));
     QCOMPARE(loc.listPath, root.filePath(QStringLiteral("listdata.txt")));
+}
+
+void TestFileLocation::systemProgramDir_data() {
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("/usr/bin") << "/usr/bin" << true;
+    QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+    QTest::newRow("/usr") << "/usr" << true;
+    QTest::newRow("/bin") << "/bin" << true;
+    QTest::newRow("/sbin") << "/sbin" << true;
+    QTest::newRow("/opt/velumo/bin") << "/opt/velumo/bin" << true;
+    QTest::newRow("/snap/velumo/1/bin") << "/snap/velumo/1/bin" << true;
+    QTest::newRow("trailing slash") << "/usr/bin/" << true;
+    QTest::newRow("dot-dot into /usr") << "/tmp/../usr/lib" << true;
+    QTest::newRow("dot-dot out of /usr") << "/usr/../tmp" << false;
+    QTest::newRow("name starting with usr") << "/usrlocal/bin" << false;
+    QTest::newRow("name starting with opt") << "/optical/bin" << false;
+    QTest::newRow("home build folder") << "/home/user/velumo/build-run" << false;
+    QTest::newRow("work build folder") << "/work/velumo/build" << false;
+    QTest::newRow("tmp") << "/tmp" << false;
+    QTest::newRow("root") << "/" << false;
+}
+
+void TestFileLocation::systemProgramDir() {
+    QFETCH(QString, dir);
+    QFETCH(bool, system);
+    QCOMPARE(isSystemProgramDir(dir), system);
+    if (system)
+        QVERIFY(!mayKeepFilesIn(dir));
+}
+
+// An installed program keeps the user's files in the config folder whoever
+// runs it; root may write to /usr/bin but must not leave files there. A
+// folder linked to a system folder counts as that folder, and a build folder
+// keeps the files beside the program.
+void TestFileLocation::installedProgramUsesTheConfigFolderEvenAsRoot() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString config = root.filePath(QStringLiteral("config"));
+    const QString own = config + QStringLiteral("/velumo");
+
+    const FileLocations installed = chooseFileLocations(QStringLiteral("/usr/bin/velumo"), config);
+    QCOMPARE(installed.iniPath, own + QStringLiteral("/velumo.ini"));
+    QCOMPARE(installed.listPath, own + QStringLiteral("/listdata.txt"));
+
+    const QString linked = root.filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(QStringLiteral("/usr/bin"), linked));
+    QVERIFY(isSystemProgramDir(linked));
+    QCOMPARE(chooseFileLocations(linked + QStringLiteral("/velumo"), config).listPath,
+             own + QStringLiteral("/listdata.txt"));
+
+    const QString build = root.filePath(QStringLiteral("build-run"));
+    QVERIFY(QDir().mkpath(build));
+    QVERIFY(mayKeepFilesIn(build));
+    QCOMPARE(chooseFileLocations(build + QStringLiteral("/velumo"), config).listPath,
+             build + QStringLiteral("/listdata.txt"));
 }
 
 void TestFileLocation::defaultConfigHome_data() {
