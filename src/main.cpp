@@ -104,6 +104,13 @@ void connectEnding(QApplication& app, MainWindow& mainWindow, InstanceServer& se
                      [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
 }
 
+// The player draws through X11 (XWayland on Wayland sessions) unless the user
+// has chosen a platform.
+void preferX11() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,10 +126,7 @@ int main(int argc, char** argv) {
     if (!decision.runAsPlayer)
         return decision.exitCode;
 
-    // The player draws through X11 (XWayland on Wayland sessions) unless the
-    // user has chosen a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    preferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumo"));
     QApplication::setQuitOnLastWindowClosed(false);
