@@ -279,8 +279,9 @@ void TstInstanceChannel::connectionsWithTheirWorkDoneDoNotBlockAnOffer() {
 
     // None of them lingers past the idle time.
     QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, InstanceServer::kIdleTimeoutMs * 3);
+    // Each client sees its end closed once its own events have run.
     for (const auto& socket : lingering)
-        QCOMPARE(socket->state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QLocalSocket::UnconnectedState, kTimeoutMs);
 }
 
 void TstInstanceChannel::fileOfferKeepsNameBytes() {
