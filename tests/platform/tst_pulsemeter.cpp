@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -216,6 +218,7 @@ class TestPulseMeter : public QObject {
 private slots:
     void initTestCase();
     void withoutServerShowsSilenceAndStopsAtOnce();
+    void unreachableServerIsTriedEverMoreRarely();
     void measuresThePeaksOfTheDefaultSink();
     void followsTheDefaultSinkAndShowsOneChannelInBoth();
     void hungOrStoppedServerGivesZeroWithoutBlocking();
@@ -244,6 +247,32 @@ void TestPulseMeter::withoutServerShowsSilenceAndStopsAtOnce() {
         QCOMPARE(meter.peaks().left, 0.0f);
         QCOMPARE(meter.peaks().right, 0.0f);
     }
+}
+
+void TestPulseMeter::unreachableServerIsTriedEverMoreRarely() {
+    // A socket that takes each connection and closes it at once: never a
+    // server the meter can talk to.
+    QLocalServer socket;
+    const QString path = m_dir.filePath("closing-socket");
+    QVERIFY2(socket.listen(path), qPrintable(socket.errorString()));
+    int attempts = 0;
+    connect(&socket, &QLocalServer::newConnection, &socket, [&] {
+        while (QLocalSocket* c = socket.nextPendingConnection()) {
+            ++attempts;
+            c->abort();
+            c->deleteLater();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    auto meter = std::make_unique<PulseMeter>(("unix:" + path).toUtf8().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(attempts >= 1, kWaitMs);
+    // Tried at once, then 1 s and 3 s later (the waits double): at most
+    // three attempts in the first 4.5 s, where a fixed 1 s wait makes five.
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 4500 - clock.elapsed())));
+    const int seen = attempts;
+    meter.reset();
+    QVERIFY2(seen >= 2 && seen <= 3, qPrintable(QString::number(seen)));
 }
 
 void TestPulseMeter::measuresThePeaksOfTheDefaultSink() {
