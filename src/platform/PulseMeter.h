@@ -45,8 +45,11 @@ public:
     // Peaks older than this are no longer reported (the sink has gone quiet
     // or suspended, or the server has stopped answering).
     static constexpr std::chrono::milliseconds kStaleAfter{300};
-    // Peaks a second asked of the server, one message each.
-    static constexpr unsigned kPeakRate = 20;
+    // Peaks a second asked of the server, one message each. Each covers
+    // 100 ms, as the reader's windows do; a higher rate would lower the
+    // latency of the sink that the monitor asks for below what players ask
+    // (mpv about 60 ms), and the whole server would wake more often.
+    static constexpr unsigned kPeakRate = 10;
     // Waits between attempts to reach a server.
     static constexpr std::chrono::milliseconds kFirstRetry{1000};
     static constexpr std::chrono::milliseconds kLongestRetry{60000};
