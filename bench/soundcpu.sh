@@ -8,8 +8,10 @@
 #   bench/soundcpu.sh VELUMO_BINARY [RUNS]
 #
 # Prints per run the server's CPU time (ms, all its threads, from the
-# scheduler) while each player plays, then the medians and the median of the
-# runs' ratios velumo/mpv. Goal: at most 1.2.
+# scheduler) and its wakeups (context switches) a second while each player
+# plays, then the medians and the medians of the runs' ratios velumo/mpv.
+# Goal: CPU at most 1.2. The CPU times of a few hundred ms vary much with
+# the machine's other load; the wakeups vary less.
 set -euo pipefail
 binary="${1:?usage: bench/soundcpu.sh VELUMO_BINARY [RUNS]}"
 runs="${2:-3}"
@@ -50,14 +52,18 @@ serve() {
     "$@" >/dev/null 2>&1 &
     player=$!
     sleep "$settle"
+    local switches
+    switches=$(sound_server_switches)
     before=$(sound_server_cpu_us)
     sleep "$seconds"
     after=$(sound_server_cpu_us)
+    switches=$((($(sound_server_switches) - switches) / seconds))
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
     player=""
     echo $(((after - before) / 1000)) >>"$work/$name"
-    echo "$name server cpu_ms=$(((after - before) / 1000))"
+    echo "$switches" >>"$work/$name.wakeups"
+    echo "$name server cpu_ms=$(((after - before) / 1000)) wakeups=$switches/s"
     # Let the sink suspend before the next player.
     sleep 6
 }
@@ -65,6 +71,8 @@ serve() {
 echo "== sound server CPU over $seconds s of play =="
 : >"$work/velumo"
 : >"$work/mpv"
+: >"$work/velumo.wakeups"
+: >"$work/mpv.wakeups"
 for _ in $(seq "$runs"); do
     dir="$(mktemp -d "$work/run.XXXXXX")"
     cp "$binary" "$dir/velumo"
@@ -73,8 +81,9 @@ for _ in $(seq "$runs"); do
     serve mpv mpv --no-config --force-window=yes --geometry=900x500 --keep-open=yes \
         --ao=pulse "$clip"
 done
-v=$(median <"$work/velumo")
-m=$(median <"$work/mpv")
-echo "server CPU ms median: velumo $v  mpv $m"
+echo "server CPU ms median: velumo $(median <"$work/velumo")  mpv $(median <"$work/mpv")"
+echo "server wakeups/s median: velumo $(median <"$work/velumo.wakeups")  mpv $(median <"$work/mpv.wakeups")"
 paste "$work/velumo" "$work/mpv" | awk '$2 > 0 { print $1 / $2 }' | median |
-    awk '{ printf "server CPU ratio velumo/mpv (median of runs): %s\n", $1 }'
+    awk '{ printf "server CPU ratio velumo/mpv (median of runs): %.2f\n", $1 }'
+paste "$work/velumo.wakeups" "$work/mpv.wakeups" | awk '$2 > 0 { print $1 / $2 }' | median |
+    awk '{ printf "server wakeups ratio velumo/mpv (median of runs): %.2f\n", $1 }'

@@ -9,6 +9,8 @@
 #   sound_server_stop        ends it
 #   sound_server_cpu_us      its CPU time so far in microseconds, all its
 #                            threads (from the scheduler, finer than ticks)
+#   sound_server_switches    its context switches so far (wakeups), all its
+#                            threads
 
 SOUND_SERVER_PID=""
 
@@ -46,4 +48,8 @@ sound_server_stop() {
 
 sound_server_cpu_us() {
     cat /proc/"$SOUND_SERVER_PID"/task/*/schedstat | awk '{ ns += $1 } END { printf "%d\n", ns / 1000 }'
+}
+
+sound_server_switches() {
+    cat /proc/"$SOUND_SERVER_PID"/task/*/status | awk '/ctxt_switches:/ { n += $2 } END { print n + 0 }'
 }
