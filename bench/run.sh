@@ -11,9 +11,11 @@
 #   4. the previews (bench/previews.sh): seek preview latency, and CPU and
 #      memory while playing 1080p against mpv;
 #   5. snapshots against ffmpeg;
-#   6. idle CPU over 20 s without a file and paused, against mpv
-#      (bench/idlecpu.sh);
-#   7. a full disk at every byte boundary of a save of the playlist and the
+#   6. idle CPU and wakeups over 20 s without a file and paused, against
+#      mpv, without and with a sound server (bench/idlecpu.sh);
+#   7. the sound server's CPU while velumo plays, against mpv
+#      (bench/soundcpu.sh);
+#   8. a full disk at every byte boundary of a save of the playlist and the
 #      settings file (bench_filesave): rounds that left a damaged file.
 # The parsers' long fuzz runs take 10 minutes per target and run on their own
 # (bench/fuzz.sh).
@@ -95,6 +97,7 @@ echo "== 30 s of 1080p playback: CPU and memory against mpv =="
 echo "== snapshots against ffmpeg =="
 "$(dirname "${BASH_SOURCE[0]}")/snapshots.sh" "$build"
 "$(dirname "${BASH_SOURCE[0]}")/idlecpu.sh" "$build/velumo"
+"$(dirname "${BASH_SOURCE[0]}")/soundcpu.sh" "$build/velumo" 3
 
 echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
 "$build/bench/bench_filesave"

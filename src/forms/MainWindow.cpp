@@ -131,13 +131,12 @@ void MainWindow::wireVolume() {
     connect(volumeDial, &VolumeDial::released, volume, &VolumeControl::release);
     connect(volumeDial, &VolumeDial::wheelTurned, volume, &VolumeControl::wheel);
     connect(volume, &VolumeControl::rotationChanged, volumeDial, &VolumeDial::setRotation);
-    connect(&m_parts.timers.meter, &QTimer::timeout, this, [this] {
-        const LevelBarValues bars =
-            levelBarValues(m_parts.audioMeter ? m_parts.audioMeter->peaks() : PeakLevels{});
-        levelLeft->setValue(bars.left);
-        levelRight->setValue(bars.right);
+    auto* levels = new LevelMeter(m_parts.audioMeter, m_parts.timers.meter, this);
+    connect(levels, &LevelMeter::barsChanged, this, [this](int left, int right) {
+        levelLeft->setValue(left);
+        levelRight->setValue(right);
     });
-    m_parts.timers.meter.start();
+    levels->start();
 }
 
 // The list-hover preview and the view button.

@@ -52,7 +52,7 @@ struct MainWindowParts {
     // Reads the files at the first show and writes them at close.
     SessionStore& session;
     // The output level shown in the level bars; none: the bars stay at 0.
-    const IAudioMeter* audioMeter = nullptr;
+    IAudioMeter* audioMeter = nullptr;
     // The first command-line argument; empty when none was given.
     QString commandLineFile;
 };

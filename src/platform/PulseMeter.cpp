@@ -5,9 +5,11 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcMeter, "velumo.meter", QtWarningMsg)
@@ -22,10 +24,9 @@ std::int64_t steadyNanoseconds() {
         .count();
 }
 
-// Peaks are measured over windows of this length of sound.
-constexpr unsigned kWindowsPerSecond = 10;
-// Data is asked of the server in fragments of this length.
-constexpr pa_usec_t kFragmentUsec = 25'000;
+// Peaks measured by the server that together cover 100 ms.
+constexpr unsigned kPeaksPerWindow = PulseMeter::kPeakRate / 10;
+static_assert(kPeaksPerWindow >= 1 && PulseMeter::kPeakRate % 10 == 0);
 // A sink that cannot be monitored is asked for again after this delay.
 constexpr pa_usec_t kRetryUsec = 1'000'000;
 
@@ -65,12 +66,15 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    // Whether the connection was ever ready.
+    bool reached() const { return m_reached; }
 
 private:
     static void onContextState(pa_context* c, void* self) {
         auto* s = static_cast<Session*>(self);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
+            s->m_reached = true;
             pa_operation_unref(
                 pa_context_subscribe(c,
                                      static_cast<pa_subscription_mask_t>(
@@ -95,11 +99,26 @@ private:
         const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
         if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
             s->askDefaultSink();
-        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_REMOVE &&
-                   index == s->m_sinkIndex) {
-            s->closeStream();
-            s->askDefaultSink();
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && index == s->m_sinkIndex) {
+            if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+                s->closeStream();
+                s->askDefaultSink();
+            } else if (kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
+                // Perhaps its state: it started or stopped playing.
+                pa_operation* op = pa_context_get_sink_info_by_index(s->m_context, index,
+                                                                     &Session::onSinkState, s);
+                if (op)
+                    pa_operation_unref(op);
+            }
         }
+    }
+
+    static void onSinkState(pa_context*, const pa_sink_info* info, int eol, void* self) {
+        auto* s = static_cast<Session*>(self);
+        if (eol != 0 || !info || info->index != s->m_sinkIndex)
+            return;
+        s->m_sinkPlaying = info->state == PA_SINK_RUNNING;
+        s->applyCork();
     }
 
     void askDefaultSink() {
@@ -138,9 +157,11 @@ private:
     void openStream(const pa_sink_info& sink) {
         if (!sink.monitor_source_name || sink.sample_spec.channels == 0)
             return;
+        // The server's peak detection gives, per channel, the highest
+        // magnitude over each 1/kPeakRate s as one float sample.
         pa_sample_spec spec;
         spec.format = PA_SAMPLE_FLOAT32NE;
-        spec.rate = sink.sample_spec.rate;
+        spec.rate = kPeakRate;
         spec.channels = sink.sample_spec.channels;
         // The sink's own channel map: no remixing, channel 0 and 1 are the
         // device's first two.
@@ -152,22 +173,44 @@ private:
         m_sinkName = sink.name;
         m_sinkIndex = sink.index;
         m_channels = spec.channels;
-        m_windowFrames = std::max(1u, spec.rate / kWindowsPerSecond);
+        m_sinkPlaying = sink.state == PA_SINK_RUNNING;
+        m_corked = !m_sinkPlaying;
         resetWindow();
         pa_stream_set_state_callback(m_stream, &Session::onStreamState, this);
         pa_stream_set_read_callback(m_stream, &Session::onRead, this);
+        // One peak per message, and a source latency of one peak's time.
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = static_cast<uint32_t>(-1);
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+        attr.fragsize = static_cast<uint32_t>(pa_frame_size(&spec));
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT |
+                                                    PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                    PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+        if (m_corked)
+            flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
         if (pa_stream_connect_record(m_stream, sink.monitor_source_name, &attr, flags) < 0) {
             closeStream();
             retryLater();
         }
+    }
+
+    // Corks the stream while the sink plays nothing, uncorks it when it
+    // plays.
+    void applyCork() {
+        if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+            return;
+        const bool cork = !m_sinkPlaying;
+        if (cork == m_corked)
+            return;
+        pa_operation* op = pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr);
+        if (op)
+            pa_operation_unref(op);
+        m_corked = cork;
+        resetWindow();
+        if (cork)
+            m_meter.publishSilence();
     }
 
     void closeStream() {
@@ -186,7 +229,10 @@ private:
     static void onStreamState(pa_stream* stream, void* self) {
         auto* s = static_cast<Session*>(self);
         const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        if (state == PA_STREAM_READY) {
+            // The sink may have changed state while the stream was made.
+            s->applyCork();
+        } else if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
             s->closeStream();
             s->retryLater();
         }
@@ -221,6 +267,8 @@ private:
         }
     }
 
+    // Each frame holds the peaks of one 1/kPeakRate s; the published peaks
+    // are the highest of the latest kPeaksPerWindow frames.
     void measure(const void* data, size_t bytes) {
         const size_t frameBytes = sizeof(float) * m_channels;
         const size_t frames = bytes / frameBytes;
@@ -231,19 +279,20 @@ private:
             const float left = std::fabs(frame[0]);
             // A device with one channel shows it in both bars.
             const float right = m_channels > 1 ? std::fabs(frame[1]) : left;
-            m_peakLeft = std::max(m_peakLeft, left);
-            m_peakRight = std::max(m_peakRight, right);
-            if (++m_framesInWindow >= m_windowFrames) {
-                m_meter.publish(m_peakLeft, m_peakRight);
-                resetWindow();
+            m_recent[m_next] = {left, right};
+            m_next = (m_next + 1) % kPeaksPerWindow;
+            PeakLevels window;
+            for (const PeakLevels& r : m_recent) {
+                window.left = std::max(window.left, r.left);
+                window.right = std::max(window.right, r.right);
             }
+            m_meter.publish(window.left, window.right);
         }
     }
 
     void resetWindow() {
-        m_peakLeft = 0.0f;
-        m_peakRight = 0.0f;
-        m_framesInWindow = 0;
+        m_recent.fill({});
+        m_next = 0;
     }
 
     PulseMeter& m_meter;
@@ -252,14 +301,15 @@ private:
     pa_stream* m_stream = nullptr;
     pa_time_event* m_retry = nullptr;
     bool m_failed = false;
+    bool m_reached = false;
 
     std::string m_sinkName; // the sink whose monitor m_stream reads
     uint32_t m_sinkIndex = PA_INVALID_INDEX;
+    bool m_sinkPlaying = false; // the sink's state was last seen running
+    bool m_corked = false;      // the stream is (asked to be) corked
     unsigned m_channels = 0;
-    unsigned m_windowFrames = 1;
-    unsigned m_framesInWindow = 0;
-    float m_peakLeft = 0.0f;
-    float m_peakRight = 0.0f;
+    std::array<PeakLevels, kPeaksPerWindow> m_recent{};
+    unsigned m_next = 0;
 };
 
 PulseMeter::PulseMeter(const char* server) : m_server(server ? server : "") {
@@ -292,6 +342,9 @@ void PulseMeter::publish(float left, float right) {
     };
     m_peaks.store(bitsOf(left) | (bitsOf(right) << 32), std::memory_order_release);
     m_publishedAt.store(steadyNanoseconds(), std::memory_order_release);
+    std::lock_guard lock(m_watchMutex);
+    if (m_soundHandler && (left >= m_soundThreshold || right >= m_soundThreshold))
+        std::exchange(m_soundHandler, nullptr)();
 }
 
 void PulseMeter::publishSilence() {
@@ -299,8 +352,27 @@ void PulseMeter::publishSilence() {
     m_publishedAt.store(0, std::memory_order_release);
 }
 
+void PulseMeter::watchForSound(float threshold, std::function<void()> handler) {
+    std::lock_guard lock(m_watchMutex);
+    const PeakLevels now = peaks();
+    if (now.left >= threshold || now.right >= threshold) {
+        m_soundHandler = nullptr;
+        handler();
+        return;
+    }
+    m_soundThreshold = threshold;
+    m_soundHandler = std::move(handler);
+}
+
+void PulseMeter::cancelSoundWatch() {
+    std::lock_guard lock(m_watchMutex);
+    m_soundHandler = nullptr;
+}
+
 void PulseMeter::run() {
+    std::chrono::milliseconds delay = kFirstRetry;
     while (!m_stop) {
+        bool reached = false;
         pa_mainloop* loop = pa_mainloop_new();
         if (loop) {
             {
@@ -315,6 +387,7 @@ void PulseMeter::run() {
                             break;
                     }
                 }
+                reached = session.reached();
             }
             {
                 std::lock_guard lock(m_mutex);
@@ -323,8 +396,13 @@ void PulseMeter::run() {
             pa_mainloop_free(loop);
         }
         publishSilence();
+        // A server that answered is tried again soon; one that cannot be
+        // reached ever more rarely.
+        if (reached)
+            delay = kFirstRetry;
         std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop.load(); });
+        m_wake.wait_for(lock, delay, [this] { return m_stop.load(); });
+        delay = std::min(delay * 2, kLongestRetry);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,15 +16,19 @@ struct pa_mainloop;
 namespace velumo {
 
 // The audio meter on a PulseAudio server (also what PipeWire serves): reads
-// the monitor source of the default sink as float samples and measures the
-// peak of each of the first two channels over every 100 ms of sound.
+// the peaks of the default sink's monitor source as the server measures
+// them (its peak detection, at kPeakRate peaks a second) and reports the
+// highest of each of the first two channels over the latest 100 ms.
 //
 // All talk with the server runs on a thread of the meter's own, since a
 // hung server blocks libpulse calls for up to 30 s. That thread hands the
 // latest peaks over through an atomic; peaks() only reads it. The thread
-// follows a change of the default sink and, when the server goes away or
-// cannot be reached, tries again every second. The destructor stops the
-// thread and waits for it (it never waits for the server).
+// follows a change of the default sink and its state: while the sink plays
+// nothing (idle or suspended) the monitor stream is corked, so neither the
+// server nor the meter wakes for silence, and the sink may still suspend.
+// When the server goes away or cannot be reached it tries again after 1 s,
+// then after twice as long each time, up to a minute. The destructor stops
+// the thread and waits for it (it never waits for the server).
 class PulseMeter final : public IAudioMeter {
 public:
     // `server`: a server address as libpulse takes it; empty for the
@@ -34,17 +39,28 @@ public:
     PulseMeter& operator=(const PulseMeter&) = delete;
 
     PeakLevels peaks() const override;
+    void watchForSound(float threshold, std::function<void()> handler) override;
+    void cancelSoundWatch() override;
 
     // Peaks older than this are no longer reported (the sink has gone quiet
     // or suspended, or the server has stopped answering).
     static constexpr std::chrono::milliseconds kStaleAfter{300};
+    // Peaks a second asked of the server, one message each. Each covers
+    // 100 ms, as the reader's windows do; a higher rate would lower the
+    // latency of the sink that the monitor asks for below what players ask
+    // (mpv about 60 ms), and the whole server would wake more often.
+    static constexpr unsigned kPeakRate = 10;
+    // Waits between attempts to reach a server.
+    static constexpr std::chrono::milliseconds kFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kLongestRetry{60000};
 
 private:
     class Session;
     friend class Session;
 
     void run();
-    // Publishes one 100 ms window's peaks; called on the meter thread.
+    // Publishes the peaks of the latest 100 ms and gives an armed notice of
+    // sound; called on the meter thread.
     void publish(float left, float right);
     void publishSilence();
 
@@ -53,6 +69,10 @@ private:
     // publication in nanoseconds.
     std::atomic<std::uint64_t> m_peaks{0};
     std::atomic<std::int64_t> m_publishedAt{0};
+
+    std::mutex m_watchMutex; // guards the notice of sound; held while it runs
+    float m_soundThreshold = 0.0f;
+    std::function<void()> m_soundHandler;
 
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex; // guards m_mainloop and the wait between attempts

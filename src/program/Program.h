@@ -50,7 +50,7 @@ struct ProgramServices {
     IKeyState& keyState;
     IClipboard& clipboard;
     // The output level shown in the level bars; none: the bars stay at 0.
-    const IAudioMeter* audioMeter = nullptr;
+    IAudioMeter* audioMeter = nullptr;
     // Where the settings file and the playlist file live.
     FileLocations files;
     // Number formats of the settings file.

@@ -64,7 +64,7 @@ class TestDialAndPreviews : public QObject {
     Q_OBJECT
 
 private slots:
-    void levelBarsShowTheMeterEveryTick();
+    void levelBarsFollowTheMeterAndRestWhileSilent();
     void withoutMeterTheBarsStayEmpty();
     void dialWheelTurnsDialAndVolume();
     void viewButtonPlacesTheWindowAtThePointer();
@@ -72,17 +72,29 @@ private slots:
     void barHoverPreviewsOnlyWhileTheViewWindowIsOpen();
 };
 
-void TestDialAndPreviews::levelBarsShowTheMeterEveryTick() {
+void TestDialAndPreviews::levelBarsFollowTheMeterAndRestWhileSilent() {
     QTemporaryDir dir;
     Rig rig(dir);
-    rig.meter.levels = {0.5f, 0.25f};
+    rig.meter.setLevels({0.5f, 0.25f});
     auto* left = rig.child<QProgressBar>("pbarVolL");
     auto* right = rig.child<QProgressBar>("pbarVolR");
     QTRY_COMPARE_WITH_TIMEOUT(left->value(), 50, 3000);
     QCOMPARE(right->value(), 25);
-    rig.meter.levels = {};
+    rig.meter.setLevels({});
     QTRY_COMPARE_WITH_TIMEOUT(left->value(), 0, 3000);
     QCOMPARE(right->value(), 0);
+
+    // Silent: the meter timer rests and nothing reads the meter.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.meter.watching(), 3000);
+    const int reads = rig.meter.reads;
+    QTest::qWait(350);
+    QCOMPARE(rig.meter.reads, reads);
+
+    // Sound wakes it.
+    rig.meter.setLevels({0.75f, 0.5f});
+    QTRY_COMPARE_WITH_TIMEOUT(left->value(), 75, 3000);
+    QCOMPARE(right->value(), 50);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.meter.reads > reads + 2, 3000);
 }
 
 void TestDialAndPreviews::withoutMeterTheBarsStayEmpty() {

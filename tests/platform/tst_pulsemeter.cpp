@@ -2,12 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -93,6 +96,32 @@ public:
         p.start(QStringLiteral("pactl"), QStringList{"-s", address()} + args);
         return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
                p.exitCode() == 0;
+    }
+
+    // pactl's output against the server (in the C locale); empty on failure.
+    QString ctlOutput(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("pactl"), QStringList{"-s", address()} + args);
+        if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Whether the meter's recording stream exists and is corked: "yes" or
+    // "no", empty while there is none.
+    QString meterCorked() {
+        const QString all = ctlOutput({"list", "source-outputs"});
+        for (const QString& output : all.split(QStringLiteral("Source Output #"))) {
+            if (!output.contains(QStringLiteral("Velumo level meter")))
+                continue;
+            const qsizetype at = output.indexOf(QStringLiteral("Corked: "));
+            if (at >= 0)
+                return output.mid(at + 8, output.indexOf(u'\n', at) - at - 8).trimmed();
+        }
+        return {};
     }
 
     // Plays raw float samples from `file` on the default sink.
@@ -189,9 +218,12 @@ class TestPulseMeter : public QObject {
 private slots:
     void initTestCase();
     void withoutServerShowsSilenceAndStopsAtOnce();
+    void unreachableServerIsTriedEverMoreRarely();
     void measuresThePeaksOfTheDefaultSink();
     void followsTheDefaultSinkAndShowsOneChannelInBoth();
     void hungOrStoppedServerGivesZeroWithoutBlocking();
+    void noticeOfSoundComesOnceWhenSoundStarts();
+    void monitorIsCorkedWhileTheSinkPlaysNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -215,6 +247,32 @@ void TestPulseMeter::withoutServerShowsSilenceAndStopsAtOnce() {
         QCOMPARE(meter.peaks().left, 0.0f);
         QCOMPARE(meter.peaks().right, 0.0f);
     }
+}
+
+void TestPulseMeter::unreachableServerIsTriedEverMoreRarely() {
+    // A socket that takes each connection and closes it at once: never a
+    // server the meter can talk to.
+    QLocalServer socket;
+    const QString path = m_dir.filePath("closing-socket");
+    QVERIFY2(socket.listen(path), qPrintable(socket.errorString()));
+    int attempts = 0;
+    connect(&socket, &QLocalServer::newConnection, &socket, [&] {
+        while (QLocalSocket* c = socket.nextPendingConnection()) {
+            ++attempts;
+            c->abort();
+            c->deleteLater();
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    auto meter = std::make_unique<PulseMeter>(("unix:" + path).toUtf8().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(attempts >= 1, kWaitMs);
+    // Tried at once, then 1 s and 3 s later (the waits double): at most
+    // three attempts in the first 4.5 s, where a fixed 1 s wait makes five.
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 4500 - clock.elapsed())));
+    const int seen = attempts;
+    meter.reset();
+    QVERIFY2(seen >= 2 && seen <= 3, qPrintable(QString::number(seen)));
 }
 
 void TestPulseMeter::measuresThePeaksOfTheDefaultSink() {
@@ -308,6 +366,67 @@ void TestPulseMeter::hungOrStoppedServerGivesZeroWithoutBlocking() {
     server->resume();
     again.kill();
     again.waitForFinished(5000);
+}
+
+void TestPulseMeter::noticeOfSoundComesOnceWhenSoundStarts() {
+    QString whyNot;
+    const std::unique_ptr<PulseServer> server = PulseServer::startPrivate(&whyNot);
+    if (!server)
+        QSKIP(qPrintable(whyNot));
+    PulseMeter meter(server->address().toUtf8().constData());
+    std::atomic<int> notices{0};
+    std::atomic<float> leftAtNotice{-1.0f};
+    meter.watchForSound(0.1f, [&] {
+        leftAtNotice = meter.peaks().left;
+        ++notices;
+    });
+    QTest::qWait(500);
+    QCOMPARE(notices.load(), 0);
+
+    QProcess player;
+    server->play(player, m_stereoTone, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(notices.load(), 1, kWaitMs);
+    QVERIFY2(near(leftAtNotice, 0.5f), qPrintable(QString::number(leftAtNotice)));
+    QTest::qWait(300);
+    QCOMPARE(notices.load(), 1);
+
+    // Armed while sound plays: given at once.
+    meter.watchForSound(0.1f, [&] { ++notices; });
+    QCOMPARE(notices.load(), 2);
+
+    // Disarmed: never given.
+    player.kill();
+    player.waitForFinished(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peaks().left == 0.0f, kWaitMs);
+    meter.watchForSound(0.1f, [&] { ++notices; });
+    meter.cancelSoundWatch();
+    QProcess again;
+    server->play(again, m_stereoTone, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f), kWaitMs);
+    QCOMPARE(notices.load(), 2);
+    again.kill();
+    again.waitForFinished(5000);
+}
+
+void TestPulseMeter::monitorIsCorkedWhileTheSinkPlaysNothing() {
+    QString whyNot;
+    const std::unique_ptr<PulseServer> server = PulseServer::startPrivate(&whyNot);
+    if (!server)
+        QSKIP(qPrintable(whyNot));
+    PulseMeter meter(server->address().toUtf8().constData());
+    // Nothing plays: the meter's stream exists but is corked, so neither
+    // the server nor the meter wakes for silence.
+    QTRY_COMPARE_WITH_TIMEOUT(server->meterCorked(), QStringLiteral("yes"), kWaitMs);
+
+    QProcess player;
+    server->play(player, m_stereoTone, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server->meterCorked(), QStringLiteral("no"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f), kWaitMs);
+
+    player.kill();
+    player.waitForFinished(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server->meterCorked(), QStringLiteral("yes"), kWaitMs);
+    QCOMPARE(meter.peaks().left, 0.0f);
 }
 
 QTEST_GUILESS_MAIN(TestPulseMeter)

@@ -1,3 +1,4 @@
+#include "FakeAudioMeter.h"
 #include "FakeMediaPlayer.h"
 #include "playback/VolumeControl.h"
 
@@ -5,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 using namespace velumo;
@@ -58,6 +60,9 @@ private slots:
     void withoutAFileTheDialsOwnValueIsKept();
     void levelBars_data();
     void levelBars();
+    void levelMeterRestsWhileSilentAndWakesOnSound();
+    void levelMeterWithoutMeterNeverTicks();
+    void levelMeterDisarmsItsNoticeWhenDestroyed();
 };
 
 void TestVolumeControl::geometry_data() {
@@ -334,6 +339,90 @@ void TestVolumeControl::levelBars() {
     const LevelBarValues v = levelBarValues({left, right});
     QCOMPARE(v.left, barLeft);
     QCOMPARE(v.right, barRight);
+}
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// The last bar values a LevelMeter reported.
+QPair<int, int> lastBars(const QSignalSpy& spy) {
+    if (spy.isEmpty())
+        return {-1, -1};
+    return {spy.last().at(0).toInt(), spy.last().at(1).toInt()};
+}
+
+} // namespace
+
+void TestVolumeControl::levelMeterRestsWhileSilentAndWakesOnSound() {
+    FakeAudioMeter meter;
+    QTimer timer;
+    timer.setInterval(5);
+    LevelMeter levels(&meter, timer);
+    QSignalSpy bars(&levels, &LevelMeter::barsChanged);
+
+    // Sound at the start: shown at once, then on every tick.
+    meter.setLevels({0.5f, 0.25f});
+    levels.start();
+    QCOMPARE(lastBars(bars), qMakePair(50, 25));
+    QVERIFY(timer.isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(meter.reads >= 4, kWaitMs);
+    QVERIFY(timer.isActive());
+    QVERIFY(!meter.watching());
+
+    // Silence: the bars fall to 0 and the timer rests, watching for sound.
+    meter.setLevels({});
+    QTRY_VERIFY_WITH_TIMEOUT(!timer.isActive(), kWaitMs);
+    QCOMPARE(lastBars(bars), qMakePair(0, 0));
+    QVERIFY(meter.watching());
+    const int reads = meter.reads;
+    const qsizetype reports = bars.size();
+    QTest::qWait(50);
+    QCOMPARE(meter.reads, reads);
+    QCOMPARE(bars.size(), reports);
+
+    // Too quiet to show on a bar: still resting.
+    meter.setLevels({0.004f, 0.001f});
+    QTest::qWait(50);
+    QVERIFY(!timer.isActive());
+    QVERIFY(meter.watching());
+
+    // Sound again: read at once, and the timer runs again.
+    meter.setLevels({0.3f, 0.0f});
+    QTRY_VERIFY_WITH_TIMEOUT(timer.isActive(), kWaitMs);
+    QCOMPARE(bars.at(reports).at(0).toInt(), 30);
+    QVERIFY(!meter.watching());
+
+    // One quiet tick between sounds does not put it to rest.
+    meter.setLevels({});
+    QTRY_VERIFY_WITH_TIMEOUT(lastBars(bars) == qMakePair(0, 0), kWaitMs);
+    meter.setLevels({0.2f, 0.2f});
+    QTRY_VERIFY_WITH_TIMEOUT(lastBars(bars) == qMakePair(20, 20), kWaitMs);
+    QVERIFY(timer.isActive());
+}
+
+void TestVolumeControl::levelMeterWithoutMeterNeverTicks() {
+    QTimer timer;
+    timer.setInterval(5);
+    LevelMeter levels(nullptr, timer);
+    QSignalSpy bars(&levels, &LevelMeter::barsChanged);
+    levels.start();
+    QCOMPARE(lastBars(bars), qMakePair(0, 0));
+    QVERIFY(!timer.isActive());
+}
+
+void TestVolumeControl::levelMeterDisarmsItsNoticeWhenDestroyed() {
+    FakeAudioMeter meter;
+    QTimer timer;
+    timer.setInterval(5);
+    auto levels = std::make_unique<LevelMeter>(&meter, timer);
+    levels->start();
+    QTRY_VERIFY_WITH_TIMEOUT(meter.watching(), kWaitMs);
+    levels.reset();
+    QVERIFY(!meter.watching());
+    meter.setLevels({0.5f, 0.5f});
+    QTest::qWait(20);
+    QVERIFY(!timer.isActive());
 }
 
 QTEST_GUILESS_MAIN(TestVolumeControl)
