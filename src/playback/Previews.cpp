@@ -147,14 +147,16 @@ void SeekPreview::ask(Request request) {
         // An exact seek may take long; the back end drops it for a newer one.
         m_queued.reset();
         issue(request);
-    } else {
-        m_queued = request;
+        return;
     }
+    m_queued = request;
     m_d.player.play();
 }
 
 void SeekPreview::issue(Request request) {
     const SeekSerial serial = m_d.player.seek(request.time, request.precision);
+    // Played from there (at the end of the file play() does nothing).
+    m_d.player.play();
     if (serial == 0)
         return;
     m_inFlight = serial;
