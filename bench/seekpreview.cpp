@@ -1,6 +1,9 @@
 // Latency of the seek preview: from a pointer move over the seek bar to
 // the frame sought for it drawn in the view window. Prints the median and
-// the worst of the moves, in milliseconds.
+// the worst of the moves, in milliseconds. A move counts once the view has
+// drawn the frame of the seek made for it (or for a later position), not at
+// the first frame drawn after it: the preview plays, so that may still be a
+// frame from before the seek.
 //
 // Every tenth move the pointer then rests: the time from that move to the
 // frame of the exact seek the rest brings drawn (median and worst), and how
