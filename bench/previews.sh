@@ -2,8 +2,11 @@
 # Benchmarks of the previews, run on demand under an X display with a window
 # manager (scripts/with-display.sh provides one):
 #   1. seek preview latency: from a pointer move over the seek bar to the
-#      sought frame drawn in the view window, median and worst of 50 moves,
-#      on an SD clip and on a 1080p clip with 10 s between key frames;
+#      frame sought for it drawn in the view window, median and worst of 50
+#      moves, on an SD clip and on a 1080p clip with 10 s between key frames;
+#      every tenth move the pointer rests, and the bench reports how long the
+#      exact frame under it took to be drawn and whether the picture then
+#      shown is that frame (see bench/seekpreview.cpp);
 #   2. CPU time and peak memory of the whole program (its four players made,
 #      the main one playing the 1080p clip) against mpv playing the same
 #      file, one after the other in the same run.

@@ -29,6 +29,12 @@ enum class PlayerProfile {
 // Serial number of a seek; 0 means "no seek was made".
 using SeekSerial = std::uint64_t;
 
+// How closely a seek lands on its target.
+enum class SeekPrecision {
+    Exact,    // on the frame at the target
+    Keyframe, // on a key frame near the target, decoding no frames before it
+};
+
 // One media player. All calls are made on the GUI thread. Reads come from
 // cached state and are cheap enough for timer ticks and paint code.
 //
@@ -74,7 +80,11 @@ public:
     // (increasing per player), or 0 without media (nothing happens then).
     // currentTime() reports the clamped target straight away. seekFinished()
     // follows from the event loop, also when the back end refused the seek.
-    virtual SeekSerial seek(MediaTime t) = 0;
+    // A Keyframe seek shows a key frame on either side of `t` (the one the
+    // back end reaches first), which on files with key frames far apart is
+    // much quicker than an exact seek; once it has finished and the player
+    // plays, the position runs on from that frame.
+    virtual SeekSerial seek(MediaTime t, SeekPrecision precision = SeekPrecision::Exact) = 0;
     // seek() without its serial.
     void setCurrentTime(MediaTime t) { seek(t); }
 

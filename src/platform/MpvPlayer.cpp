@@ -27,8 +27,14 @@ std::vector<MpvHandle::Option> profileOptions(PlayerProfile profile) {
     case PlayerProfile::Main:
         return {};
     case PlayerProfile::Preview:
-    case PlayerProfile::ViewWindow:
         return {{mpvnames::kOptMute, mpvnames::kValueYes}};
+    case PlayerProfile::ViewWindow:
+        // Shows a frame as soon as it is decoded after a seek: no audio to
+        // wait for, and no frame decoded ahead before the first is shown.
+        return {{mpvnames::kOptMute, mpvnames::kValueYes},
+                {mpvnames::kOptAudioTrack, mpvnames::kValueNo},
+                {mpvnames::kOptAo, mpvnames::kAudioOutputNull},
+                {mpvnames::kOptVideoLatencyHacks, mpvnames::kValueYes}};
     case PlayerProfile::Snapshot:
         return {{mpvnames::kOptAudioTrack, mpvnames::kValueNo},
                 {mpvnames::kOptAo, mpvnames::kAudioOutputNull}};
@@ -386,7 +392,7 @@ MediaTime MpvPlayer::currentTime() const {
     return m_duration > 0 ? std::min(position, m_duration) : position;
 }
 
-SeekSerial MpvPlayer::seek(MediaTime t) {
+SeekSerial MpvPlayer::seek(MediaTime t, SeekPrecision precision) {
     mpv_handle* h = handle();
     if (!h || !m_loaded)
         return 0;
@@ -395,7 +401,9 @@ SeekSerial MpvPlayer::seek(MediaTime t) {
         t = std::min(t, m_duration);
 
     mpv_node args[3] = {stringNode(mpvnames::kCmdSeek), mpv_node{},
-                        stringNode(mpvnames::kSeekAbsoluteExact)};
+                        stringNode(precision == SeekPrecision::Keyframe
+                                       ? mpvnames::kSeekAbsoluteKeyframes
+                                       : mpvnames::kSeekAbsoluteExact)};
     args[1].format = MPV_FORMAT_DOUBLE;
     args[1].u.double_ = static_cast<double>(t) / static_cast<double>(kUnitsPerSecond);
     mpv_node_list list{3, args, nullptr};
@@ -417,6 +425,7 @@ SeekSerial MpvPlayer::seek(MediaTime t) {
         return serial;
     }
     const SeekSerial serial = m_seeks.issued(t, framesTaken());
+    m_seekPrecision = precision;
     m_seekGrace.stop();
     m_timePos = t;
     m_eof = false;

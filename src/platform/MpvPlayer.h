@@ -84,7 +84,7 @@ public:
     MediaState state() const override;
     MediaTime duration() const override;
     MediaTime currentTime() const override;
-    SeekSerial seek(MediaTime t) override;
+    SeekSerial seek(MediaTime t, SeekPrecision precision = SeekPrecision::Exact) override;
 
     // Size of the file's picture. The size the container states is known
     // when the load finishes; once frames are decoded it becomes the display
@@ -143,7 +143,8 @@ private:
     void dropMedia();
     // The seeks finish only once the renderer has the sought frame.
     bool needsSeekFrame() const;
-    // mpv's position lies within a frame or two of the pending seek's target.
+    // mpv's position lies within a frame or two of the pending seek's target
+    // (always true for a key frame seek).
     bool positionNearSeekTarget() const;
     std::uint64_t framesTaken() const;
     void onFrameTaken();
@@ -187,6 +188,8 @@ private:
     // Seconds per frame of the picture; 0 when unknown.
     double m_frameSeconds = 0.0;
     MpvSeekTracker m_seeks;
+    // The precision of the last seek issued.
+    SeekPrecision m_seekPrecision = SeekPrecision::Exact;
     // Runs the seek tracker's grace period.
     QTimer m_seekGrace;
 

@@ -301,6 +301,11 @@ std::uint64_t MpvPlayer::framesTaken() const {
 }
 
 bool MpvPlayer::positionNearSeekTarget() const {
+    // A key frame may lie anywhere about the target, the file's first frame
+    // included. mpv runs a seek issued before the file's first restart
+    // first and restarts once, after it.
+    if (m_seekPrecision == SeekPrecision::Keyframe)
+        return true;
     double seconds = 0.0;
     if (mpv_get_property(handle(), mpvnames::kPropTimePos, MPV_FORMAT_DOUBLE, &seconds) < 0)
         return true; // nothing to tell them apart by

@@ -34,6 +34,7 @@ inline constexpr const char* kOptStopOnInitFailure = "stop-playback-on-init-fail
 inline constexpr const char* kOptAudioClientName = "audio-client-name";
 inline constexpr const char* kOptAudioTrack = "aid"; // "no": no audio stream at all
 inline constexpr const char* kOptMute = "mute";
+inline constexpr const char* kOptVideoLatencyHacks = "video-latency-hacks";
 inline constexpr const char* kAudioOutputs = "pulse,alsa,null";
 inline constexpr const char* kAudioOutputNull = "null";
 
@@ -71,6 +72,7 @@ inline constexpr const char* kFlagReplace = "replace";
 inline constexpr const char* kResultPlaylistEntryId = "playlist_entry_id";
 inline constexpr const char* kCmdSeek = "seek";
 inline constexpr const char* kSeekAbsoluteExact = "absolute+exact";
+inline constexpr const char* kSeekAbsoluteKeyframes = "absolute+keyframes";
 inline constexpr const char* kCmdStop = "stop";
 // Does nothing; its reply comes after every event raised before it.
 inline constexpr const char* kCmdIgnore = "ignore";

@@ -88,9 +88,14 @@ void ListPreview::showTime() {
     emit timeShown(m_d.timeText.write(m_d.player.currentTime()));
 }
 
-SeekPreview::SeekPreview(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
+SeekPreview::SeekPreview(const Deps& deps, QObject* parent)
+    : QObject(parent), m_d(deps), m_rest(new QTimer(this)) {
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(restDelayMs());
+    connect(m_rest, &QTimer::timeout, this, &SeekPreview::rested);
     connect(&m_d.timer, &QTimer::timeout, this, &SeekPreview::showTime);
     connect(&m_d.player, &IMediaPlayer::loaded, this, &SeekPreview::loaded);
+    connect(&m_d.player, &IMediaPlayer::seekFinished, this, &SeekPreview::seekFinished);
     connect(&m_d.player, &IMediaPlayer::loadFailed, this, [this](const QString& path) {
         if (m_loading && path == m_path) {
             m_loading = false;
@@ -102,9 +107,9 @@ SeekPreview::SeekPreview(const Deps& deps, QObject* parent) : QObject(parent), m
 void SeekPreview::enter(const std::optional<QString>& selectedEntry) {
     if (!m_d.windowVisible() || !selectedEntry)
         return;
+    reset();
     m_path = *selectedEntry;
     m_loading = true;
-    m_pendingSeek.reset();
     m_d.player.loadAsync(m_path);
 }
 
@@ -115,31 +120,81 @@ void SeekPreview::loaded() {
     switchOn(m_d.timer);
     emit nameShown(namePart(m_path));
     emit captionShown(m_path);
-    if (const std::optional<MediaTime> t = std::exchange(m_pendingSeek, std::nullopt))
-        seekTo(*t);
+    if (const std::optional<MediaTime> t = std::exchange(m_pendingSeek, std::nullopt)) {
+        m_pointerTime = t;
+        // The pointer may have rested while the file loaded.
+        ask({*t, m_rest->isActive() ? SeekPrecision::Keyframe : SeekPrecision::Exact});
+    }
 }
 
 void SeekPreview::moveOver(double barSeconds, double x, double width) {
     if (!m_d.windowVisible())
         return;
     const MediaTime t = seekPreviewTime(barSeconds, x, width);
-    if (m_loading)
+    m_rest->start();
+    if (m_loading) {
         m_pendingSeek = t;
-    else
-        seekTo(t);
+        return;
+    }
+    m_pointerTime = t;
+    ask({t, SeekPrecision::Keyframe});
 }
 
-void SeekPreview::seekTo(MediaTime t) {
-    m_d.player.setVolume(0.0f);
-    m_d.player.setCurrentTime(t);
+void SeekPreview::ask(Request request) {
+    if (m_d.player.volume() != 0.0f)
+        m_d.player.setVolume(0.0f);
+    if (m_inFlight == 0 || m_inFlightRequest.precision == SeekPrecision::Exact) {
+        // An exact seek may take long; the back end drops it for a newer one.
+        m_queued.reset();
+        issue(request);
+        return;
+    }
+    m_queued = request;
     m_d.player.play();
+}
+
+void SeekPreview::issue(Request request) {
+    const SeekSerial serial = m_d.player.seek(request.time, request.precision);
+    // Played from there (at the end of the file play() does nothing).
+    m_d.player.play();
+    if (serial == 0)
+        return;
+    m_inFlight = serial;
+    m_inFlightRequest = request;
+    m_issued = serial;
+}
+
+void SeekPreview::seekFinished(SeekSerial serial) {
+    if (m_inFlight == 0 || serial < m_inFlight)
+        return;
+    m_inFlight = 0;
+    if (const std::optional<Request> next = std::exchange(m_queued, std::nullopt))
+        issue(*next);
+}
+
+void SeekPreview::rested() {
+    if (m_loading) {
+        // Sought exactly once loaded.
+        return;
+    }
+    if (!m_pointerTime)
+        return;
+    ask({*m_pointerTime, SeekPrecision::Exact});
+}
+
+void SeekPreview::reset() {
+    m_rest->stop();
+    m_loading = false;
+    m_pendingSeek.reset();
+    m_inFlight = 0;
+    m_queued.reset();
+    m_pointerTime.reset();
 }
 
 void SeekPreview::leave() {
     if (!m_d.windowVisible())
         return;
-    m_loading = false;
-    m_pendingSeek.reset();
+    reset();
     m_path.clear();
     m_d.player.clear();
     m_d.timer.stop();

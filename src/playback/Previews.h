@@ -71,10 +71,18 @@ private:
 
 // The seek preview: while the view window is open, the pointer over the
 // seek bar shows the selected playlist entry at the position under the
-// pointer in the view window's player, muted. While the window is hidden
-// the bar's pointer events do nothing here. The file loads asynchronously;
-// the position asked for while it loads is sought once it has loaded.
-// GUI thread only.
+// pointer in the view window's player, muted and playing. While the window
+// is hidden the bar's pointer events do nothing here. The file loads
+// asynchronously; the position asked for while it loads is sought once it
+// has loaded.
+//
+// While the pointer moves, each position is sought to a key frame near it,
+// which shows at once even where key frames lie far apart. At most one seek
+// is in flight: a position asked for meanwhile waits, and a newer one
+// replaces it, so the preview never falls behind the pointer. Once the
+// pointer has rested for restDelayMs(), the position under it is sought
+// exactly; a move drops that exact seek for a key frame seek at once. GUI
+// thread only.
 class SeekPreview : public QObject {
     Q_OBJECT
 public:
@@ -95,6 +103,14 @@ public:
     void moveOver(double barSeconds, double x, double width);
     void leave();
 
+    // How long the pointer rests before the exact seek.
+    static constexpr int restDelayMs() { return 250; }
+
+    // The serial of the player's seek for the latest position, once it has
+    // been issued (0 while none has been, or while that position waits for
+    // the seek in flight to finish).
+    SeekSerial latestSeek() const { return m_queued ? 0 : m_issued; }
+
 signals:
     void nameShown(const QString& name);
     void timeShown(const QString& text);
@@ -102,16 +118,35 @@ signals:
     void captionShown(const QString& path);
 
 private:
+    struct Request {
+        MediaTime time = 0;
+        SeekPrecision precision = SeekPrecision::Keyframe;
+    };
+
     void loaded();
-    void seekTo(MediaTime t);
+    void ask(Request request);
+    void issue(Request request);
+    void seekFinished(SeekSerial serial);
+    void rested();
+    void reset();
     void showTime();
 
     Deps m_d;
+    QTimer* m_rest;
     // The path asked for on entering; empty once the pointer has left.
     QString m_path;
     bool m_loading = false;
     // The last position asked for while the file was loading.
     std::optional<MediaTime> m_pendingSeek;
+    // The seek in flight and the request it carries; serial 0 when none.
+    SeekSerial m_inFlight = 0;
+    Request m_inFlightRequest;
+    // The serial of the last seek issued.
+    SeekSerial m_issued = 0;
+    // The request waiting for the seek in flight to finish.
+    std::optional<Request> m_queued;
+    // The position under the pointer.
+    std::optional<MediaTime> m_pointerTime;
 };
 
 } // namespace velumo

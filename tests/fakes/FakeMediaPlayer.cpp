@@ -142,10 +142,11 @@ MediaTime FakeMediaPlayer::currentTime() const {
     return m_loaded ? m_position : 0;
 }
 
-SeekSerial FakeMediaPlayer::seek(MediaTime t) {
+SeekSerial FakeMediaPlayer::seek(MediaTime t, SeekPrecision precision) {
     if (!m_loaded)
         return 0;
     seekRequests.append(t);
+    seekPrecisions.append(precision);
     m_position = m_media.duration > 0 ? std::clamp<MediaTime>(t, 0, m_media.duration)
                                       : std::max<MediaTime>(t, 0);
     ++seekCount;

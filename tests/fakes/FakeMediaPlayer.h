@@ -58,7 +58,7 @@ public:
     MediaState state() const override;
     MediaTime duration() const override { return m_loaded ? m_media.duration : 0; }
     MediaTime currentTime() const override;
-    SeekSerial seek(MediaTime t) override;
+    SeekSerial seek(MediaTime t, SeekPrecision precision = SeekPrecision::Exact) override;
     QSizeF videoSize() const override { return m_loaded ? m_media.videoSize : QSizeF(0, 0); }
     float volume() const override { return m_loaded ? m_volume : 1.0f; }
     void setVolume(float v) override;
@@ -73,6 +73,8 @@ public:
     int seekCount = 0;
     // Every seek() target with media loaded, as asked (before the clamp).
     QList<MediaTime> seekRequests;
+    // The precision of each of seekRequests.
+    QList<SeekPrecision> seekPrecisions;
     // While false, seeks are never answered (a stuck back end).
     bool answersSeeks = true;
 

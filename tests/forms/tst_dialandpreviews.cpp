@@ -205,7 +205,8 @@ void TestDialAndPreviews::barHoverPreviewsOnlyWhileTheViewWindowIsOpen() {
     QCOMPARE(sub.seekRequests.last(), 300 * kSecond);
     QCOMPARE(sub.currentTime(), 10 * kSecond); // b.mp4 is 10 s long: the player clamps
     sendMove(bar, QPointF(bar->width() / 100.0, 5));
-    QCOMPARE(sub.currentTime(), 6 * kSecond);
+    // Sought once the seek before has finished.
+    QTRY_COMPARE_WITH_TIMEOUT(sub.currentTime(), 6 * kSecond, 5000);
     QCOMPARE(sub.volume(), 0.0f);
     QCOMPARE(sub.state(), MediaState::Playing);
     sendLeave(bar);

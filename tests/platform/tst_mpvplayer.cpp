@@ -492,7 +492,7 @@ void TestMpvPlayer::profiles_data() {
     QTest::addColumn<bool>("audio");
     QTest::newRow("main") << PlayerProfile::Main << true << false << true;
     QTest::newRow("preview") << PlayerProfile::Preview << false << true << true;
-    QTest::newRow("view window") << PlayerProfile::ViewWindow << false << true << true;
+    QTest::newRow("view window") << PlayerProfile::ViewWindow << false << true << false;
     QTest::newRow("snapshot") << PlayerProfile::Snapshot << false << false << false;
 }
 

@@ -224,6 +224,30 @@ const QList<std::pair<const char*, Case>>& cases() {
              QVERIFY(near(p.currentTime(), seconds(1.5), s.tolerance()));
              QCOMPARE(p.state(), MediaState::Stopped);
          }},
+        {"key frame seeks are answered, straight after a load too",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             // Key frames every second: 0.3 s lies between the first two.
+             QVERIFY(p.load(media("clip.mp4")));
+             QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
+             const SeekSerial first = p.seek(seconds(0.3), SeekPrecision::Keyframe);
+             QVERIFY(first > 0);
+             QCOMPARE(p.currentTime(), seconds(0.3));
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, first), kWaitMs);
+             p.play();
+             const SeekSerial playing = p.seek(seconds(1.5), SeekPrecision::Keyframe);
+             QVERIFY(playing > first);
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, playing), kWaitMs);
+             QCOMPARE(p.state(), MediaState::Playing);
+             p.stop();
+             // An exact seek after them lands on its target.
+             const SeekSerial exact = p.seek(seconds(2.2));
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, exact), kWaitMs);
+             settle(p);
+             QVERIFY(near(p.currentTime(), seconds(2.2), s.tolerance()));
+             QVERIFY(p.seek(seconds(-1), SeekPrecision::Keyframe) > exact);
+             QCOMPARE(p.currentTime(), MediaTime(0));
+         }},
         {"play at the end of the file stays stopped",
          [](Subject& s) {
              IMediaPlayer& p = s.player();

@@ -64,6 +64,9 @@ private slots:
     void seekPreviewShowsTheSelectedEntryAtThePointer();
     void seekPreviewDoesNothingWhileTheWindowIsHidden();
     void seekPreviewWithoutSelectionOrWithBrokenFile();
+    void seekPreviewDropsPositionsMadeStale();
+    void seekPreviewRestEndsOnTheExactFrame();
+    void seekPreviewMoveDropsTheExactSeek();
 };
 
 void TestPreviews::viewWindowPosition_data() {
@@ -291,8 +294,9 @@ void TestPreviews::seekPreviewShowsTheSelectedEntryAtThePointer() {
     QCOMPARE(rig.subPlayer.state(), MediaState::Playing);
     rig.subPlayer.setVolume(1.0f);
     rig.seek.moveOver(600.0, 93.0, 372.0);
-    QCOMPARE(rig.subPlayer.currentTime(), 150 * kSecond);
     QCOMPARE(rig.subPlayer.volume(), 0.0f);
+    // Sought once the seek before has finished.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.currentTime(), 150 * kSecond, 5000);
     QCOMPARE(rig.subPlayer.loads.count(), 1); // moves never reload
 
     rig.seekTimer.setInterval(1);
@@ -348,6 +352,80 @@ void TestPreviews::seekPreviewWithoutSelectionOrWithBrokenFile() {
     // Moves over the bar then seek nothing (the player holds nothing).
     rig.seek.moveOver(600.0, 186.0, 372.0);
     QCOMPARE(rig.subPlayer.seekCount, 0);
+}
+
+void TestPreviews::seekPreviewDropsPositionsMadeStale() {
+    Rig rig;
+    rig.seek.enter(rig.a);
+    rig.settle();
+    // Moves that come faster than the player answers: the first is sought,
+    // the others wait, each replacing the one before.
+    for (double x : {10.0, 50.0, 90.0, 130.0, 170.0})
+        rig.seek.moveOver(600.0, x, 372.0);
+    QCOMPARE(rig.subPlayer.seekRequests,
+             (QList<MediaTime>{mediaTimeFromSeconds(600.0 * 10 / 372)}));
+    QCOMPARE(rig.seek.latestSeek(), SeekSerial(0)); // the latest position waits
+    const MediaTime last = velumo::seekPreviewTime(600.0, 170.0, 372.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.seekRequests.size(), 2, 5000);
+    QCOMPARE(rig.subPlayer.seekRequests.at(1), last);
+    QVERIFY(rig.seek.latestSeek() != 0);
+    QCOMPARE(rig.subPlayer.seekPrecisions,
+             (QList<SeekPrecision>{SeekPrecision::Keyframe, SeekPrecision::Keyframe}));
+
+    // A player that does not answer: nothing more is sent, however many
+    // moves come.
+    rig.subPlayer.answersSeeks = false;
+    QTest::qWait(SeekPreview::restDelayMs() * 3);
+    const qsizetype sent = rig.subPlayer.seekRequests.size();
+    for (double x : {200.0, 210.0, 220.0})
+        rig.seek.moveOver(600.0, x, 372.0);
+    QTest::qWait(50);
+    QCOMPARE(rig.subPlayer.seekRequests.size(), sent + 1);
+    QCOMPARE(rig.subPlayer.seekRequests.last(), velumo::seekPreviewTime(600.0, 200.0, 372.0));
+}
+
+void TestPreviews::seekPreviewRestEndsOnTheExactFrame() {
+    Rig rig;
+    QSignalSpy finished(&rig.subPlayer, &IMediaPlayer::seekFinished);
+    rig.seek.enter(rig.b);
+    rig.settle();
+    for (double x : {30.0, 31.5, 33.25, 35.0})
+        rig.seek.moveOver(600.0, x, 372.0);
+    const MediaTime exact = velumo::seekPreviewTime(600.0, 35.0, 372.0);
+    // The last request is the exact seek to the pointer's position, and it
+    // finishes (its frame is ready to be drawn).
+    QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.seekPrecisions.last(), SeekPrecision::Exact, 5000);
+    QCOMPARE(rig.subPlayer.seekRequests.last(), exact);
+    QCOMPARE(rig.subPlayer.seekPrecisions.count(SeekPrecision::Exact), 1);
+    const SeekSerial exactSeek = rig.seek.latestSeek();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !finished.isEmpty() && finished.last().at(0).toULongLong() == exactSeek, 5000);
+    QCOMPARE(rig.subPlayer.currentTime(), exact);
+    QCOMPARE(rig.subPlayer.state(), MediaState::Playing);
+    // Resting on: no more seeks.
+    const qsizetype sent = rig.subPlayer.seekRequests.size();
+    QTest::qWait(SeekPreview::restDelayMs() * 3);
+    QCOMPARE(rig.subPlayer.seekRequests.size(), sent);
+}
+
+void TestPreviews::seekPreviewMoveDropsTheExactSeek() {
+    Rig rig;
+    rig.seek.enter(rig.a);
+    rig.settle();
+    rig.seek.moveOver(600.0, 100.0, 372.0);
+    // The exact seek after the rest is left unanswered (it takes long).
+    rig.subPlayer.answersSeeks = false;
+    QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.seekPrecisions.last(), SeekPrecision::Exact, 5000);
+    const qsizetype sent = rig.subPlayer.seekRequests.size();
+    // A move does not wait for it.
+    rig.subPlayer.answersSeeks = true;
+    rig.seek.moveOver(600.0, 300.0, 372.0);
+    QCOMPARE(rig.subPlayer.seekRequests.size(), sent + 1);
+    QCOMPARE(rig.subPlayer.seekRequests.last(), velumo::seekPreviewTime(600.0, 300.0, 372.0));
+    QCOMPARE(rig.subPlayer.seekPrecisions.last(), SeekPrecision::Keyframe);
+    // Then rests there: exact again.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.seekPrecisions.last(), SeekPrecision::Exact, 5000);
+    QCOMPARE(rig.subPlayer.seekRequests.last(), velumo::seekPreviewTime(600.0, 300.0, 372.0));
 }
 
 QTEST_GUILESS_MAIN(TestPreviews)

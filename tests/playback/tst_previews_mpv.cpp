@@ -5,6 +5,7 @@
 #include "playback/Previews.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -119,10 +120,18 @@ void TestPreviewsMpv::seekPreviewShowsTheSelectedEntryAtThePointer() {
     preview.leave();
     QCOMPARE(player->state(), MediaState::Unavailable);
     preview.enter(media("clip.mp4"));
+    QSignalSpy finished(player.get(), &IMediaPlayer::seekFinished);
     preview.moveOver(3.0, 186.0, 372.0); // asked while loading: sought once loaded
     QTRY_COMPARE_WITH_TIMEOUT(player->fileName(), media("clip.mp4"), kWaitMs);
-    QCOMPARE(player->currentTime(), kSecond * 3 / 2);
     QCOMPARE(player->volume(), 0.0f);
+    // The pointer rests there (key frames lie a second apart): once the
+    // exact seek has finished, the preview plays on from 1.5 s.
+    QTest::qWait(SeekPreview::restDelayMs());
+    QTRY_VERIFY_WITH_TIMEOUT(preview.latestSeek() != 0 && !finished.isEmpty() &&
+                                 finished.last().at(0).toULongLong() >= preview.latestSeek(),
+                             kWaitMs);
+    QVERIFY(player->currentTime() >= kSecond * 3 / 2);
+    QVERIFY(player->currentTime() < kSecond * 2);
     preview.leave();
     QVERIFY(!timer.isActive());
 }
