@@ -8,6 +8,9 @@
 #include "platform/MpvView.h"
 
 #include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -101,6 +104,21 @@ double agreement(const QImage& a, const QImage& b) {
     return double(matching) / samples;
 }
 
+// The OpenGL renderer's name, lower case; empty without OpenGL.
+QByteArray glRendererName() {
+    if (!MpvRenderer::openGlUsable())
+        return QByteArray();
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        return QByteArray();
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    QByteArray result = name ? QByteArray(name).toLower() : QByteArray();
+    context.doneCurrent();
+    return result;
+}
+
 } // namespace
 
 class TestMpvView : public QObject {
@@ -124,6 +142,7 @@ private slots:
     void destroyOrder_data();
     void destroyOrder();
     void backendMakesBoundViews();
+    void backendDrawsCheapestWay();
 };
 
 void TestMpvView::initTestCase() {
@@ -433,6 +452,37 @@ void TestMpvView::backendMakesBoundViews() {
     QVERIFY(showAndExpose(parent));
     QVERIFY(player->load(media("red.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
+}
+
+// The back end's own choice: OpenGL only where a GPU draws it; a software
+// rasteriser (Xvfb's llvmpipe) costs more than mpv's software renderer.
+void TestMpvView::backendDrawsCheapestWay() {
+    const QByteArray renderer = glRendererName();
+    const bool rasteriser = renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+                            renderer.contains("swrast");
+    const Api expected = renderer.isEmpty() || rasteriser ? Api::Software : Api::OpenGL;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QVERIFY2(!renderer.isEmpty(), "no OpenGL renderer on the X display");
+
+    MpvBackend backend;
+    QWidget parent;
+    std::unique_ptr<IMediaPlayer> player =
+        backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
+    auto* view = static_cast<MpvView*>(backend.createView(*player, &parent));
+    QVERIFY(view);
+    QVERIFY2(view->renderApi() == expected, renderer.constData());
+    QCOMPARE(qobject_cast<MpvPlayer*>(player.get())->renderApi(), expected);
+
+    // Same picture, fitted with black bars: 320x240 content in a wide view.
+    parent.resize(480, 240);
+    view->widget()->setGeometry(parent.rect());
+    QVERIFY(showAndExpose(parent));
+    QVERIFY(player->load(media("clip.mp4")));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(view->grab().copy(80, 0, 320, 240)), kPictureTimeoutMs);
+    const QImage picture = view->grab();
+    QVERIFY(isBlack(pixelAt(picture, 0.05, 0.5)));
+    QVERIFY(isBlack(pixelAt(picture, 0.95, 0.5)));
+    QCOMPARE(pixelAt(picture, 0.5, 0.5).alpha(), 255);
 }
 
 QTEST_MAIN(TestMpvView)
