@@ -14,6 +14,8 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace velumo {
@@ -247,7 +249,7 @@ bool MpvRenderer::renderSoftware(void* pixels, QSize size, std::size_t stride) {
 void MpvRenderer::renderOffscreen() {
     if (m_api == Api::Software) {
         if (m_scratch.size() != kDiscardSize)
-            m_scratch = QImage(kDiscardSize, QImage::Format_RGB32);
+            m_scratch = softwareTarget(kDiscardSize);
         renderInto(m_scratch);
         return;
     }
@@ -272,8 +274,7 @@ QImage MpvRenderer::renderImage(QSize size) {
 
 QImage MpvRenderer::renderImageNow(QSize size) {
     if (m_api == Api::Software) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::black);
+        QImage image = softwareTarget(size);
         if (!renderInto(image))
             return QImage();
         // mpv leaves the padding byte undefined; the copy is opaque.
@@ -306,6 +307,27 @@ bool MpvRenderer::renderToWindow(QWindow* window, QSize pixelSize) {
         m_gl->swapBuffers(window);
     m_gl->doneCurrent();
     return drawn;
+}
+
+QImage MpvRenderer::softwareTarget(QSize size) {
+    constexpr std::size_t kAlignment = 64;
+    if (size.isEmpty())
+        return QImage();
+    const std::size_t stride =
+        (std::size_t(size.width()) * 4 + kAlignment - 1) / kAlignment * kAlignment;
+    const std::size_t bytes = stride * std::size_t(size.height());
+    void* pixels = std::aligned_alloc(kAlignment, bytes);
+    if (!pixels)
+        return QImage();
+    QImage image(
+        static_cast<uchar*>(pixels), size.width(), size.height(), qsizetype(stride),
+        QImage::Format_RGB32, [](void* data) { std::free(data); }, pixels);
+    // Black, opaque.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(row, row + image.width(), qRgb(0, 0, 0));
+    }
+    return image;
 }
 
 bool MpvRenderer::renderInto(QImage& image) {

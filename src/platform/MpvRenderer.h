@@ -86,8 +86,13 @@ public:
     // window) at `pixelSize` and swaps its buffers. True when drawn.
     bool renderToWindow(QWindow* window, QSize pixelSize);
     // Software: draws the current frame into `image` (Format_RGB32, its own
-    // size; the alpha byte is left as mpv writes it). True when drawn.
+    // size; the alpha byte is left as mpv writes it). True when drawn. An
+    // image from softwareTarget() is drawn into directly; any other costs
+    // mpv a copy of the frame.
     bool renderInto(QImage& image);
+    // A black Format_RGB32 image of `size` whose rows start on 64-byte
+    // boundaries, as mpv's software renderer wants them to draw in place.
+    static QImage softwareTarget(QSize size);
 
     // Number of frames taken from mpv so far; grows by one for each new
     // frame rendered anywhere.

@@ -200,8 +200,7 @@ bool MpvView::drawFrame(MpvRenderer& renderer) {
         return false;
     const QSize size = pixelSize();
     if (m_image.size() != size) {
-        m_image = QImage(size, QImage::Format_RGB32);
-        m_image.fill(Qt::black);
+        m_image = MpvRenderer::softwareTarget(size);
     }
     m_image.setDevicePixelRatio(m_widget->devicePixelRatioF());
     if (!renderer.renderInto(m_image))
