@@ -143,6 +143,8 @@ private slots:
     void destroyOrder();
     void backendMakesBoundViews();
     void backendDrawsCheapestWay();
+    void softwareTargetIsAligned_data();
+    void softwareTargetIsAligned();
 };
 
 void TestMpvView::initTestCase() {
@@ -483,6 +485,25 @@ void TestMpvView::backendDrawsCheapestWay() {
     QVERIFY(isBlack(pixelAt(picture, 0.05, 0.5)));
     QVERIFY(isBlack(pixelAt(picture, 0.95, 0.5)));
     QCOMPARE(pixelAt(picture, 0.5, 0.5).alpha(), 255);
+}
+
+void TestMpvView::softwareTargetIsAligned_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("one pixel") << QSize(1, 1);
+    QTest::newRow("odd width") << QSize(321, 17);
+    QTest::newRow("1080p") << QSize(1920, 1080);
+}
+
+// mpv's software renderer draws in place only into 64-byte aligned rows.
+void TestMpvView::softwareTargetIsAligned() {
+    QFETCH(QSize, size);
+    QImage image = MpvRenderer::softwareTarget(size);
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.bytesPerLine() % 64, 0);
+    QCOMPARE(reinterpret_cast<quintptr>(image.bits()) % 64, quintptr(0));
+    QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), qRgb(0, 0, 0));
+    QVERIFY(MpvRenderer::softwareTarget(QSize(0, 5)).isNull());
 }
 
 QTEST_MAIN(TestMpvView)
