@@ -151,8 +151,9 @@ command_for() {
         chown -R 65534:65534 "$dir"
         local drop=()
         [ "$(id -u)" -eq 0 ] && drop=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        # Its window keeps its own size instead of the clip's (1080p).
         printf '%s\n' "${drop[@]}" "${envs[@]}" vlc --no-qt-privacy-ask --no-video-title-show \
-            "$file"
+            --no-qt-video-autoresize "$file"
         ;;
     esac
 }
@@ -191,7 +192,7 @@ peak_kb() {
 sound_ticks() { if [ -n "$sound_pid" ]; then ticks "$sound_pid"; else echo 0; fi; }
 
 # main_window PLAYER TAG: waits (up to 30 s) for the player's visible main
-# window; prints its id.
+# window (Velumo's by its title, a peer's largest); prints its id.
 main_window() {
     local player=$1 tag=$2 w pid
     for _ in $(seq 300); do
@@ -200,9 +201,12 @@ main_window() {
             w=$(xdotool search --onlyvisible --name '^Velumo ★' 2>/dev/null | head -n1 || true)
         else
             for pid in $(run_pids "$tag"); do
-                w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
-                [ -n "$w" ] && break
-            done
+                for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+                    xwininfo -id "$id" 2>/dev/null |
+                        awk -v id="$id" '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w * h, id }'
+                done
+            done | sort -rn | awk 'NR == 1 { print $2 }' >"$work/window"
+            w=$(cat "$work/window")
         fi
         if [ -n "$w" ]; then
             echo "$w"
