@@ -99,5 +99,8 @@ echo "== snapshots against ffmpeg =="
 "$(dirname "${BASH_SOURCE[0]}")/idlecpu.sh" "$build/velumo"
 "$(dirname "${BASH_SOURCE[0]}")/soundcpu.sh" "$build/velumo" 3
 
+# Against mpv, SMPlayer, Celluloid and VLC where installed: ratios only.
+"$(dirname "${BASH_SOURCE[0]}")/peers.sh" "$build"
+
 echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
 "$build/bench/bench_filesave"

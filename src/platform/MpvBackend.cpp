@@ -11,7 +11,7 @@ MpvBackend::MpvBackend(MpvRenderer::Api renderApi) : m_renderApi(renderApi) {}
 std::unique_ptr<IMediaPlayer> MpvBackend::createPlayer(const QString& name, PlayerProfile profile) {
     MpvPlayer::Config config;
     config.profile = profile;
-    config.renderApi = m_renderApi;
+    config.renderApi = m_renderApi.value_or(MpvRenderer::cheapestApi());
     return std::make_unique<MpvPlayer>(name, config);
 }
 

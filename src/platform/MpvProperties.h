@@ -35,6 +35,9 @@ inline constexpr const char* kOptAudioClientName = "audio-client-name";
 inline constexpr const char* kOptAudioTrack = "aid"; // "no": no audio stream at all
 inline constexpr const char* kOptMute = "mute";
 inline constexpr const char* kOptVideoLatencyHacks = "video-latency-hacks";
+// Scaling and dithering of mpv's software renderer.
+inline constexpr const char* kOptZimgScaler = "zimg-scaler";
+inline constexpr const char* kOptZimgDither = "zimg-dither";
 inline constexpr const char* kAudioOutputs = "pulse,alsa,null";
 inline constexpr const char* kAudioOutputNull = "null";
 
@@ -89,9 +92,9 @@ inline constexpr const char* kValueFullVolume = "100";
 inline constexpr const char* kLogLevel = "warn";
 inline constexpr const char* kLogPrefixAudioOutput = "ao/";
 
-// Software render target format: bytes R, G, B, undefined
-// (QImage::Format_RGBX8888 apart from that last byte).
-inline constexpr const char* kSoftwareRenderFormat = "rgb0";
+// Software render target format: bytes B, G, R, undefined
+// (QImage::Format_RGB32 on a little-endian machine apart from that last byte).
+inline constexpr const char* kSoftwareRenderFormat = "bgr0";
 
 } // namespace velumo::mpvnames
 

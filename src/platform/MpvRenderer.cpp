@@ -14,6 +14,10 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 namespace velumo {
 
 namespace {
@@ -63,6 +67,35 @@ bool MpvRenderer::openGlUsable() {
     return usable;
 }
 
+bool MpvRenderer::openGlAccelerated() {
+    static const bool accelerated = [] {
+        if (!openGlUsable())
+            return false;
+        QOpenGLContext probe;
+        QOffscreenSurface surface;
+        surface.setFormat(probe.format());
+        surface.create();
+        if (!probe.create() || !probe.makeCurrent(&surface))
+            return false;
+        const auto* name =
+            reinterpret_cast<const char*>(probe.functions()->glGetString(GL_RENDERER));
+        const QByteArray renderer = name ? QByteArray(name).toLower() : QByteArray();
+        probe.doneCurrent();
+        const bool software = renderer.isEmpty() || renderer.contains("llvmpipe") ||
+                              renderer.contains("softpipe") || renderer.contains("swrast") ||
+                              renderer.contains("software");
+        qCInfo(lcMpv) << "OpenGL renderer" << renderer
+                      << (software ? "draws in software: views use mpv's software renderer"
+                                   : "draws on a GPU: views use OpenGL");
+        return !software;
+    }();
+    return accelerated;
+}
+
+MpvRenderer::Api MpvRenderer::cheapestApi() {
+    return openGlAccelerated() ? Api::OpenGL : Api::Software;
+}
+
 std::unique_ptr<MpvRenderer> MpvRenderer::create(mpv_handle* core, Api api, const QString& name) {
     if (!core)
         return nullptr;
@@ -103,6 +136,17 @@ bool MpvRenderer::init(mpv_handle* core) {
         return false;
     }
 
+    if (!gl) {
+        // As mpv's OpenGL renderer draws by default: bilinear scaling, no
+        // dithering. Also the cheapest.
+        for (const auto& [option, value] : {std::pair{mpvnames::kOptZimgScaler, "bilinear"},
+                                            std::pair{mpvnames::kOptZimgDither, "no"}}) {
+            const int err = mpv_set_property_string(core, option, value);
+            if (err < 0)
+                qCWarning(lcMpv) << m_name << "cannot set" << option << ":"
+                                 << mpv_error_string(err);
+        }
+    }
     char* apiType = const_cast<char*>(gl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW);
     mpv_opengl_init_params glInit{&getProcAddress, nullptr};
     // The list ends at the first empty entry.
@@ -205,7 +249,7 @@ bool MpvRenderer::renderSoftware(void* pixels, QSize size, std::size_t stride) {
 void MpvRenderer::renderOffscreen() {
     if (m_api == Api::Software) {
         if (m_scratch.size() != kDiscardSize)
-            m_scratch = QImage(kDiscardSize, QImage::Format_RGBX8888);
+            m_scratch = softwareTarget(kDiscardSize);
         renderInto(m_scratch);
         return;
     }
@@ -230,12 +274,16 @@ QImage MpvRenderer::renderImage(QSize size) {
 
 QImage MpvRenderer::renderImageNow(QSize size) {
     if (m_api == Api::Software) {
-        QImage image(size, QImage::Format_RGBX8888);
-        image.fill(Qt::black);
+        QImage image = softwareTarget(size);
         if (!renderInto(image))
             return QImage();
         // mpv leaves the padding byte undefined; the copy is opaque.
-        return image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] |= 0xff000000u;
+        }
+        return image;
     }
     CurrentContext current(m_gl.get(), m_surface.get());
     if (!current.ok())
@@ -261,9 +309,30 @@ bool MpvRenderer::renderToWindow(QWindow* window, QSize pixelSize) {
     return drawn;
 }
 
+QImage MpvRenderer::softwareTarget(QSize size) {
+    constexpr std::size_t kAlignment = 64;
+    if (size.isEmpty())
+        return QImage();
+    const std::size_t stride =
+        (std::size_t(size.width()) * 4 + kAlignment - 1) / kAlignment * kAlignment;
+    const std::size_t bytes = stride * std::size_t(size.height());
+    void* pixels = std::aligned_alloc(kAlignment, bytes);
+    if (!pixels)
+        return QImage();
+    QImage image(
+        static_cast<uchar*>(pixels), size.width(), size.height(), qsizetype(stride),
+        QImage::Format_RGB32, [](void* data) { std::free(data); }, pixels);
+    // Black, opaque.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(row, row + image.width(), qRgb(0, 0, 0));
+    }
+    return image;
+}
+
 bool MpvRenderer::renderInto(QImage& image) {
     if (!m_render || m_api != Api::Software || image.isNull() ||
-        image.format() != QImage::Format_RGBX8888)
+        image.format() != QImage::Format_RGB32)
         return false;
     return renderSoftware(image.bits(), image.size(),
                           static_cast<std::size_t>(image.bytesPerLine()));

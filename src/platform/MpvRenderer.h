@@ -61,6 +61,13 @@ public:
     // Whether OpenGL can be used in this process (a GUI application on a
     // platform with OpenGL).
     static bool openGlUsable();
+    // Whether OpenGL is usable and drawn by a GPU, not by a software
+    // rasteriser (llvmpipe, softpipe, swrast), which costs more CPU than
+    // mpv's software renderer.
+    static bool openGlAccelerated();
+    // The API that shows pictures at the least CPU on this machine: OpenGL
+    // where a GPU draws it, else Software.
+    static Api cheapestApi();
 
     Api api() const { return m_api; }
     // The OpenGL context (Api::OpenGL); null for Software.
@@ -78,9 +85,14 @@ public:
     // OpenGL: draws the current frame onto `window` (an exposed OpenGL
     // window) at `pixelSize` and swaps its buffers. True when drawn.
     bool renderToWindow(QWindow* window, QSize pixelSize);
-    // Software: draws the current frame into `image` (Format_RGBX8888, its
-    // own size). True when drawn.
+    // Software: draws the current frame into `image` (Format_RGB32, its own
+    // size; the alpha byte is left as mpv writes it). True when drawn. An
+    // image from softwareTarget() is drawn into directly; any other costs
+    // mpv a copy of the frame.
     bool renderInto(QImage& image);
+    // A black Format_RGB32 image of `size` whose rows start on 64-byte
+    // boundaries, as mpv's software renderer wants them to draw in place.
+    static QImage softwareTarget(QSize size);
 
     // Number of frames taken from mpv so far; grows by one for each new
     // frame rendered anywhere.

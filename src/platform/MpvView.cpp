@@ -200,8 +200,7 @@ bool MpvView::drawFrame(MpvRenderer& renderer) {
         return false;
     const QSize size = pixelSize();
     if (m_image.size() != size) {
-        m_image = QImage(size, QImage::Format_RGBX8888);
-        m_image.fill(Qt::black);
+        m_image = MpvRenderer::softwareTarget(size);
     }
     m_image.setDevicePixelRatio(m_widget->devicePixelRatioF());
     if (!renderer.renderInto(m_image))
@@ -253,6 +252,8 @@ void MpvView::drawBlack() {
 void MpvView::paint(QWidget& widget) {
     QPainter painter(&widget);
     if (m_api == MpvRenderer::Api::Software && !m_image.isNull() && showsMedia()) {
+        // The image is opaque whatever its padding bytes hold: copied as is.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(widget.rect(), m_image);
         if (m_seekDrawPending) {
             m_seekDrawPending = false;

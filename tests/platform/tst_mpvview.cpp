@@ -8,6 +8,9 @@
 #include "platform/MpvView.h"
 
 #include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -101,6 +104,21 @@ double agreement(const QImage& a, const QImage& b) {
     return double(matching) / samples;
 }
 
+// The OpenGL renderer's name, lower case; empty without OpenGL.
+QByteArray glRendererName() {
+    if (!MpvRenderer::openGlUsable())
+        return QByteArray();
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        return QByteArray();
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    QByteArray result = name ? QByteArray(name).toLower() : QByteArray();
+    context.doneCurrent();
+    return result;
+}
+
 } // namespace
 
 class TestMpvView : public QObject {
@@ -124,6 +142,9 @@ private slots:
     void destroyOrder_data();
     void destroyOrder();
     void backendMakesBoundViews();
+    void backendDrawsCheapestWay();
+    void softwareTargetIsAligned_data();
+    void softwareTargetIsAligned();
 };
 
 void TestMpvView::initTestCase() {
@@ -433,6 +454,56 @@ void TestMpvView::backendMakesBoundViews() {
     QVERIFY(showAndExpose(parent));
     QVERIFY(player->load(media("red.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
+}
+
+// The back end's own choice: OpenGL only where a GPU draws it; a software
+// rasteriser (Xvfb's llvmpipe) costs more than mpv's software renderer.
+void TestMpvView::backendDrawsCheapestWay() {
+    const QByteArray renderer = glRendererName();
+    const bool rasteriser = renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+                            renderer.contains("swrast");
+    const Api expected = renderer.isEmpty() || rasteriser ? Api::Software : Api::OpenGL;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QVERIFY2(!renderer.isEmpty(), "no OpenGL renderer on the X display");
+
+    MpvBackend backend;
+    QWidget parent;
+    std::unique_ptr<IMediaPlayer> player =
+        backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
+    auto* view = static_cast<MpvView*>(backend.createView(*player, &parent));
+    QVERIFY(view);
+    QVERIFY2(view->renderApi() == expected, renderer.constData());
+    QCOMPARE(qobject_cast<MpvPlayer*>(player.get())->renderApi(), expected);
+
+    // Same picture, fitted with black bars: 320x240 content in a wide view.
+    parent.resize(480, 240);
+    view->widget()->setGeometry(parent.rect());
+    QVERIFY(showAndExpose(parent));
+    QVERIFY(player->load(media("clip.mp4")));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(view->grab().copy(80, 0, 320, 240)), kPictureTimeoutMs);
+    const QImage picture = view->grab();
+    QVERIFY(isBlack(pixelAt(picture, 0.05, 0.5)));
+    QVERIFY(isBlack(pixelAt(picture, 0.95, 0.5)));
+    QCOMPARE(pixelAt(picture, 0.5, 0.5).alpha(), 255);
+}
+
+void TestMpvView::softwareTargetIsAligned_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("one pixel") << QSize(1, 1);
+    QTest::newRow("odd width") << QSize(321, 17);
+    QTest::newRow("1080p") << QSize(1920, 1080);
+}
+
+// mpv's software renderer draws in place only into 64-byte aligned rows.
+void TestMpvView::softwareTargetIsAligned() {
+    QFETCH(QSize, size);
+    QImage image = MpvRenderer::softwareTarget(size);
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.bytesPerLine() % 64, 0);
+    QCOMPARE(reinterpret_cast<quintptr>(image.bits()) % 64, quintptr(0));
+    QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), qRgb(0, 0, 0));
+    QVERIFY(MpvRenderer::softwareTarget(QSize(0, 5)).isNull());
 }
 
 QTEST_MAIN(TestMpvView)
