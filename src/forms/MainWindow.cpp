@@ -93,6 +93,12 @@ void MainWindow::wireCommands() {
     connect(commands, &PlaylistCommands::loading, this, [this] {
         if (m_chapterPanel)
             m_chapterPanel->imagePanel()->hide();
+        // The busy picture until the file has loaded or failed.
+        seekBar->setRange(0, 0);
+    });
+    connect(commands, &PlaylistCommands::loadFailed, this, [this](const QString& path) {
+        setBarLength(0);
+        fileNameLabel->setText(namePart(path) + QStringLiteral(" を読み込めません"));
     });
     connect(commands, &PlaylistCommands::fileStarted, this, &MainWindow::showStartedFile);
     connect(commands, &PlaylistCommands::scrollHomeRequested, this, [this] {

@@ -113,12 +113,12 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
     default:
         return;
     }
-    finishAsyncLoad();
+    finishLoad();
     emitPending();
 }
 
 void MpvPlayer::emitPending() {
-    // Emitting last: a slot may call back into the player, even load().
+    // Emitting last: a slot may call back into the player, even loadAsync().
     const unsigned signalsToEmit = std::exchange(m_pendingSignals, 0u);
     const std::vector<std::uint64_t> syncs = std::exchange(m_syncsToEmit, {});
     const SeekSerial seekSerial = m_seeks.finishedSerial();

@@ -113,23 +113,7 @@ void MediaControls::previous() {
 }
 
 void MediaControls::step(int direction) {
-    Playlist& list = m_d.playlist;
-    PlayerState& s = m_d.state;
-    const int count = list.count();
-    // The playing entry itself comes last, so a list of one starts it again.
-    for (int tried = 0; tried < count; ++tried) {
-        if (direction > 0)
-            s.playIndex = s.playIndex + 1 > count - 1 ? 0 : s.playIndex + 1;
-        else
-            s.playIndex = s.playIndex - 1 < 0 ? count - 1 : s.playIndex - 1;
-        list.selectInPlace(s.playIndex);
-        const QString entry = list.at(s.playIndex);
-        if (isPresent(entry) && m_d.commands.loadAndPlay(entry)) {
-            // The advance has found its entry, as at the end of a file.
-            s.nextPending = false;
-            return;
-        }
-    }
+    m_d.transport.step(direction);
 }
 
 void MediaControls::seekBy(MediaTime offset) {

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace velumo {
@@ -56,7 +57,7 @@ public:
     // for the panel to be shown, also when no picture could be made.
     void startChapter();
 
-    bool running() const { return m_plan.has_value(); }
+    bool running() const { return m_preparing || m_plan.has_value(); }
 
 signals:
     // The chapter panel's time list is to be emptied.
@@ -69,9 +70,9 @@ signals:
     void finished();
 
 private:
-    // Loads the snapshot player and clears the time list; false (warned)
-    // when the selected entry could not be loaded.
-    bool prepare();
+    // Loads the snapshot player, then clears the time list and calls `then`
+    // with whether it loaded (a failure is warned of).
+    void prepare(std::function<void(bool loaded)> then);
     void shootNext();
     void onTaken(const IFrameSource::Result& result);
     void onCancelled();
@@ -82,6 +83,8 @@ private:
     Mode m_mode = Mode::Continuous;
     std::optional<RunPlan> m_plan;
     bool m_waiting = false;
+    // The snapshot player is loading for a run about to start.
+    bool m_preparing = false;
     float m_shotSeconds = 0.0f;
     QImage m_lastPicture;
 };

@@ -47,7 +47,7 @@ public:
     // without a file in the main player.
     void reduced();
 
-    bool running() const { return m_running.has_value(); }
+    bool running() const { return m_loading || m_running.has_value(); }
 
 signals:
     // The reduced-size dialog is to be hidden (a full-size snapshot starts).
@@ -69,6 +69,8 @@ private:
     // The kind being made, while a command waits for its picture.
     std::optional<PictureKind> m_running;
     bool m_busyHeld = false;
+    // The snapshot player is loading for a reduced snapshot.
+    bool m_loading = false;
 };
 
 } // namespace velumo

@@ -49,7 +49,9 @@ public:
     // differs for each tenth of a second within the first 25.6 seconds.
     static QColor frameColour(MediaTime t);
 
-    bool load(const QString& path) override;
+    // Loads at once, for a test's set-up: no event loop turn between the
+    // drop of the old media and the outcome. Not part of IMediaPlayer.
+    bool load(const QString& path);
     void loadAsync(const QString& path) override;
     QString fileName() const override { return m_fileName; }
     void play() override;

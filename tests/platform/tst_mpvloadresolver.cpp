@@ -12,7 +12,7 @@ using EndKind = MpvLoadResolver::EndKind;
 // being redirect, error or other) to a resolver and describes its outcome:
 // "waiting", "loaded <entry>" or "failed: <reason>".
 QString resolve(const QString& steps) {
-    MpvLoadResolver load(1, QStringLiteral("/m/list.m3u8"), true);
+    MpvLoadResolver load(1, QStringLiteral("/m/list.m3u8"));
     for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString& verb = words.at(0);

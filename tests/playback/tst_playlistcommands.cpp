@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -16,6 +18,14 @@
 using namespace velumo;
 
 namespace {
+
+// Starts `path` and waits, bounded, for the outcome of its load.
+bool startAndWait(PlaylistCommands& commands, const QString& path) {
+    std::optional<bool> outcome;
+    commands.loadAndPlay(path, [&](bool loaded) { outcome = loaded; });
+    QTest::qWaitFor([&] { return outcome.has_value(); }, 5000);
+    return outcome.value_or(false);
+}
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
@@ -167,7 +177,7 @@ void PlaylistCommandsTest::startSetsPerFileState() {
     Rig r;
     r.state.volumeLevel = 0.25f;
     const QString path = r.media("movie.one.mp4", 3725 * kSecond + kSecond / 2, {320.5, 241.5});
-    QVERIFY(r.control.loadAndPlay(path));
+    QVERIFY(startAndWait(r.control, path));
 
     QCOMPARE(r.view.loads, 1);
     QCOMPARE(r.state.fileDir, QDir(r.dir.path()).path() + "/");
@@ -207,7 +217,7 @@ void PlaylistCommandsTest::durationInSeconds() {
     QFETCH(qint64, duration);
     QFETCH(float, seconds);
     Rig r;
-    QVERIFY(r.control.loadAndPlay(r.media("clip.mp4", duration)));
+    QVERIFY(startAndWait(r.control, r.media("clip.mp4", duration)));
     QCOMPARE(r.state.durationSec, seconds);
     QCOMPARE(r.view.seekMax, static_cast<double>(seconds));
 }
@@ -215,12 +225,12 @@ void PlaylistCommandsTest::durationInSeconds() {
 void PlaylistCommandsTest::failedStartKeepsPreviousFileState() {
     Rig r;
     const QString good = r.media("good.mp4", 5 * kSecond);
-    QVERIFY(r.control.loadAndPlay(good));
+    QVERIFY(startAndWait(r.control, good));
     r.transportTimer.stop();
     const QString bad = r.missing("bad.mp4");
     test::writeFile(bad); // exists, but the player cannot load it
 
-    QVERIFY(!r.control.loadAndPlay(bad));
+    QVERIFY(!startAndWait(r.control, bad));
     QCOMPARE(r.view.loads, 2);
     QCOMPARE(r.player.state(), MediaState::Unavailable);
     QCOMPARE(r.state.playingFile, good);

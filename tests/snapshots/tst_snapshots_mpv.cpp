@@ -68,7 +68,7 @@ struct Rig {
 
     bool start() {
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window) || !mainPlayer->load(clip))
+        if (!QTest::qWaitForWindowExposed(&window) || !loadAndWait(*mainPlayer, clip))
             return false;
         state.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
         state.unitsPerSecond = float(kUnitsPerSecond); // as a started file sets it
