@@ -122,14 +122,14 @@ void StreamsE2E::closeWhileASilentSourceLoadsEndsAtOnce() {
     QCOMPARE(player->exitStatus(), QProcess::NormalExit);
     QCOMPARE(player->exitCode(), 0);
     QVERIFY(readFile(box.folder() + "/velumo.ini").startsWith("[form]\n"));
-    QCOMPARE(readFile(box.folder() + "/listdata.txt"), list.toUtf8() + "\n");
+    QCOMPARE(readFile(box.folder() + "/listdata.txt"), list.toUtf8() + "\r\n");
 }
 
 void StreamsE2E::selfListingListFailsAtOnce_data() {
     QTest::addColumn<QStringList>("lists"); // each line: name, then what it lists
     QTest::addRow("lists itself") << QStringList{"self.m3u8 self.m3u8"};
-    QTest::addRow("two list each other") << QStringList{"ping.m3u8 pong.m3u8",
-                                                        "pong.m3u8 ping.m3u8"};
+    QTest::addRow("two list each other")
+        << QStringList{"ping.m3u8 pong.m3u8", "pong.m3u8 ping.m3u8"};
 }
 
 // A list that leads only back to itself cannot play: the failure is
@@ -146,18 +146,25 @@ void StreamsE2E::selfListingListFailsAtOnce() {
 
     PlayerSandbox box;
     QVERIFY(box.isValid());
-    QProcess* player = box.start({first});
+    // The player's log goes to a file of the test's.
+    const QString logPath = box.folder() + "/stderr.txt";
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QProcess* player =
+        box.startThrough({"sh", "-c", "exec \"$@\" 2>>\"$LOG_PATH\"", "sh"}, {first}, [&] {
+            QProcessEnvironment env;
+            env.insert("LOG_PATH", logPath);
+            return env;
+        }());
     QVERIFY(!waitForWindow().isEmpty());
-    QElapsedTimer sinceShown;
-    sinceShown.start();
     QByteArray log;
     const auto failed = [&] {
-        log += player->readAllStandardError();
+        log = readFile(logPath);
         return log.contains("cannot load " + first.toUtf8());
     };
     QVERIFY2(QTest::qWaitFor(failed, 15000), log.constData());
-    const qint64 tookMs = sinceShown.elapsed();
-    qInfo("failed %lld ms after the window was shown", static_cast<long long>(tookMs));
+    const qint64 tookMs = sinceStart.elapsed();
+    qInfo("failed %lld ms after the start", static_cast<long long>(tookMs));
     // Far below the 10 s a load may wait for its first bytes.
     QVERIFY2(tookMs < 5000, qPrintable(QString::number(tookMs)));
     // The window stays and answers.
@@ -187,16 +194,39 @@ void StreamsE2E::liveSourcesPlayOnWithoutAdvance() {
     if (kind == "hls") {
         // ffmpeg writes a sliding live playlist; python serves the folder.
         source.process->setWorkingDirectory(served.path());
-        source.process->start(
-            "ffmpeg", {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                       "color=c=red:s=320x240:r=25", "-f", "lavfi", "-i", "sine=f=440:r=44100",
-                       "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac",
-                       "-f", "hls", "-hls_time", "1", "-hls_list_size", "5", "-hls_flags",
-                       "delete_segments", "live.m3u8"});
+        source.process->start("ffmpeg", {"-hide_banner",
+                                         "-loglevel",
+                                         "error",
+                                         "-re",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "color=c=red:s=320x240:r=25",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=f=440:r=44100",
+                                         "-c:v",
+                                         "libx264",
+                                         "-preset",
+                                         "ultrafast",
+                                         "-g",
+                                         "25",
+                                         "-c:a",
+                                         "aac",
+                                         "-f",
+                                         "hls",
+                                         "-hls_time",
+                                         "1",
+                                         "-hls_list_size",
+                                         "5",
+                                         "-hls_flags",
+                                         "delete_segments",
+                                         "live.m3u8"});
         QVERIFY(source.process->waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(served.filePath("live.m3u8")), 15000);
-        server.process->start("python3", {"-m", "http.server", "--bind", "127.0.0.1",
-                                          "--directory", served.path(), QString::number(port)});
+        server.process->start("python3", {"-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                                          served.path(), QString::number(port)});
         url = QStringLiteral("http://127.0.0.1:%1/live.m3u8").arg(port);
     } else {
         // An MP3 made by ffmpeg as it is sent, without end.
@@ -257,7 +287,7 @@ void StreamsE2E::liveSourcesPlayOnWithoutAdvance() {
     QCOMPARE(player->exitCode(), 0);
     // The live source is still the playing entry.
     QCOMPARE(readFile(box.folder() + "/listdata.txt"),
-             (clip("blue.mp4") + "\n" + list + "\n").toUtf8());
+             (clip("blue.mp4") + "\r\n" + list + "\r\n").toUtf8());
 }
 
 QTEST_GUILESS_MAIN(StreamsE2E)
