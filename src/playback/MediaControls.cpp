@@ -44,6 +44,7 @@ MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent
         m_d.desktop.publishTrack({m_d.state.playingFile, m_d.mainPlayer.duration()});
         schedulePublish();
     });
+    connect(&m_d.commands, &PlaylistCommands::loadFailed, this, &MediaControls::schedulePublish);
     connect(&m_d.volume, &VolumeControl::rotationChanged, this, [this](float degrees) {
         m_d.desktop.publishVolume(degrees / VolumeControl::kFullTurn);
     });
@@ -66,6 +67,9 @@ void MediaControls::schedulePublish() {
 
 void MediaControls::publishState() {
     m_publishQueued = false;
+    // A start is shown where it ends: the load's outcome publishes again.
+    if (m_d.commands.loadPending())
+        return;
     const MediaState state = m_d.mainPlayer.state();
     if (state == MediaState::Unavailable)
         m_d.desktop.publishTrack({});

@@ -58,8 +58,7 @@ bool isPresent(const QString& entry) {
     return fileKind(entry) == FileKind::RegularFile;
 }
 
-PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent)
-    : QObject(parent), m_d(deps) {
+PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
     connect(&m_d.mainPlayer, &IMediaPlayer::loaded, this, &PlaylistCommands::onLoaded);
     connect(&m_d.mainPlayer, &IMediaPlayer::loadFailed, this, &PlaylistCommands::onLoadFailed);
 }
@@ -111,8 +110,9 @@ void PlaylistCommands::onLoaded() {
 }
 
 void PlaylistCommands::warnMissing(const QString& entry) {
-    const QString why = fileKind(entry) == FileKind::Missing ? QStringLiteral("がみつかりません")
-                                                             : QStringLiteral("は再生できません");
+    // A name that is there but no file nor folder (a FIFO, a device).
+    const QString why = fileKind(entry) == FileKind::Other ? QStringLiteral("は再生できません")
+                                                           : QStringLiteral("がみつかりません");
     m_d.dialogs.message(MessageKind::Warning, elideForMessage(entry) + kLineBreak + why,
                         {MessageButton::Ok}, MessageButton::Ok);
 }

@@ -114,8 +114,8 @@ signals:
     void scrollHomeRequested();
 
 private:
-    // Warns that `entry` was not found, or (when it exists) that it cannot
-    // be played.
+    // Warns that `entry` was not found, or, when it names something that is
+    // neither a file nor a folder, that it cannot be played.
     void warnMissing(const QString& entry);
     void onLoaded();
     void onLoadFailed(const QString& path);

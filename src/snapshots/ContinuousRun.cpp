@@ -33,9 +33,8 @@ void ContinuousRun::startContinuous(int intervalSeconds) {
             emit finished();
             return;
         }
-        const float start =
-            static_cast<float>(static_cast<double>(m_d.mainPlayer.currentTime()) /
-                               static_cast<double>(kUnitsPerSecond));
+        const float start = static_cast<float>(static_cast<double>(m_d.mainPlayer.currentTime()) /
+                                               static_cast<double>(kUnitsPerSecond));
         m_mode = Mode::Continuous;
         m_plan =
             RunPlan::continuous(start, static_cast<float>(intervalSeconds), m_d.state.durationSec);

@@ -15,8 +15,8 @@ inline bool loadAndWait(IMediaPlayer& player, const QString& path, int msec = 20
     QSignalSpy loaded(&player, &IMediaPlayer::loaded);
     QSignalSpy failed(&player, &IMediaPlayer::loadFailed);
     player.loadAsync(path);
-    QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, msec);
-    return loaded.count() > 0;
+    return QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, msec) &&
+           loaded.count() > 0;
 }
 
 } // namespace velumo::test

@@ -2,8 +2,8 @@
 // here have no view: their renderer takes the frames off screen (software,
 // as this test runs without a GUI application).
 
-#include "platform/MpvPlayer.h"
 #include "LoadWait.h"
+#include "platform/MpvPlayer.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <optional>
 #include <QTimer>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,8 +23,7 @@ namespace {
 bool startAndWait(PlaylistCommands& commands, const QString& path) {
     std::optional<bool> outcome;
     commands.loadAndPlay(path, [&](bool loaded) { outcome = loaded; });
-    QTest::qWaitFor([&] { return outcome.has_value(); }, 5000);
-    return outcome.value_or(false);
+    return QTest::qWaitFor([&] { return outcome.has_value(); }, 5000) && *outcome;
 }
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
@@ -57,6 +56,11 @@ struct Recorder {
 // them as media of 10 s each.
 struct Rig {
     Rig() : timeText(player), control(deps()) { view.attach(control); }
+    // Waits, bounded, until no load of the commands is pending.
+    void settle() {
+        QVERIFY(QTest::qWaitFor([this] { return !control.loadPending(); }, 5000));
+        QCoreApplication::processEvents();
+    }
     PlaylistCommands::Deps deps() {
         return {playlist, state, player, dialogs, timeText, transportTimer, seekPreviewTimer};
     }
@@ -246,6 +250,7 @@ void PlaylistCommandsTest::dropAppendsInOrderAndStartsLast() {
     r.state.sliderGuard = 1;
     const QStringList dropped{r.media("d0.mp4"), r.media("d1.mp4"), r.media("d2.mp4")};
     r.control.dropFiles(dropped);
+    r.settle();
     QCOMPARE(r.playlist.entries().mid(2), dropped);
     QCOMPARE(r.playlist.selectedIndex(), 4);
     QCOMPARE(r.state.playIndex, 4);
@@ -260,6 +265,7 @@ void PlaylistCommandsTest::droppedFolderIsReportedAndNextStarts() {
     const QString folder = r.dir.filePath("sub");
     QVERIFY(QDir().mkpath(folder));
     r.control.dropFiles({folder});
+    r.settle();
 
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Warning);
@@ -277,6 +283,7 @@ void PlaylistCommandsTest::lastEntryMissingWrapsToFirst() {
     r.transportTimer.start();
     r.seekPreviewTimer.start();
     r.control.startEntry(3);
+    r.settle();
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.state.playIndex, 0);
     QCOMPARE(r.player.fileName(), paths[0]);
@@ -289,6 +296,7 @@ void PlaylistCommandsTest::bothEntriesMissingTriesOnceAndStops() {
     r.playlist.setEntries({r.missing("a.mp4"), r.missing("b.mp4")});
     r.transportTimer.start();
     r.control.startEntry(0);
+    r.settle();
     QCOMPARE(r.dialogs.messages.size(), 1); // no second message for the entry tried unchecked
     QCOMPARE(r.player.loads, QStringList{r.missing("b.mp4")});
     QCOMPARE(r.state.playIndex, 1);
@@ -302,7 +310,9 @@ void PlaylistCommandsTest::clickOnMissingEntryWithShift() {
     const QStringList paths = r.fill(2);
     r.playlist.append({r.missing("gone.mp4")});
     r.control.startEntry(1);
+    r.settle();
     r.control.playEntry(2, true);
+    r.settle();
 
     QCOMPARE(r.dialogs.messages.size(), 2);
     QCOMPARE(r.dialogs.messages[0].text, r.missing("gone.mp4") + "\nがみつかりません");
@@ -319,6 +329,7 @@ void PlaylistCommandsTest::clickStartsEntryWithoutTouchingTimer() {
     const QStringList paths = r.fill(3);
     r.state.sliderGuard = 1;
     r.control.playEntry(2, false);
+    r.settle();
     QCOMPARE(r.state.playIndex, 2);
     QCOMPARE(r.player.fileName(), paths[2]);
     QCOMPARE(r.state.sliderGuard, 1);
@@ -390,9 +401,11 @@ void PlaylistCommandsTest::removal() {
     Rig r;
     const QStringList paths = r.fill(5);
     r.control.startEntry(playIndex);
+    r.settle();
     r.player.advance(4 * kSecond);
     r.player.loads.clear();
     r.control.removeEntry(removed);
+    r.settle();
 
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Confirmation);
@@ -410,8 +423,10 @@ void PlaylistCommandsTest::removingOnlyEntryKeepsPlaying() {
     Rig r;
     const QStringList paths = r.fill(1);
     r.control.startEntry(0);
+    r.settle();
     r.player.loads.clear();
     r.control.removeEntry(0);
+    r.settle();
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.player.fileName(), paths[0]);
@@ -422,8 +437,10 @@ void PlaylistCommandsTest::removalDeclinedRestoresSelection() {
     Rig r;
     r.fill(4);
     r.control.startEntry(1);
+    r.settle();
     r.dialogs.answers = {MessageButton::No};
     r.control.removeEntry(3);
+    r.settle();
     QCOMPARE(r.playlist.count(), 4);
     QCOMPARE(r.playlist.selectedIndex(), 1);
     QCOMPARE(r.state.playIndex, 1);
@@ -433,6 +450,7 @@ void PlaylistCommandsTest::clearAsksAndClears() {
     Rig r;
     r.fill(3);
     r.control.startEntry(2);
+    r.settle();
     r.dialogs.answers = {MessageButton::No};
     r.control.clearList();
     QCOMPARE(r.playlist.count(), 3);
@@ -452,12 +470,16 @@ void PlaylistCommandsTest::clearAsksAndClears() {
 void PlaylistCommandsTest::pressesOnEmptyListOrBesideEntries() {
     Rig r;
     r.control.playEntry(-1, true);
+    r.settle();
     r.control.removeEntry(-1);
+    r.settle();
     r.control.clearList();
     QVERIFY(r.dialogs.messages.isEmpty());
     r.fill(2);
     r.control.playEntry(-1, true);
+    r.settle();
     r.control.removeEntry(-1);
+    r.settle();
     QVERIFY(r.dialogs.messages.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.playlist.count(), 2);
@@ -493,6 +515,7 @@ void PlaylistCommandsTest::folderSearchCollectsDepthFirst() {
     r.fill(1);
     r.dialogs.folderAnswer = root;
     r.control.addFolder();
+    r.settle();
     QCOMPARE(r.dialogs.folderTitles, QStringList{"フォルダ選択"});
     QCOMPARE(r.playlist.count(), 1 + found.size());
     QCOMPARE(r.playlist.entries().mid(1), found);
@@ -521,6 +544,7 @@ void PlaylistCommandsTest::folderSearchWithNothingFound() {
     QVERIFY(QDir().mkpath(empty));
     r.dialogs.folderAnswer = empty;
     r.control.addFolder();
+    r.settle();
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QVERIFY(r.dialogs.messages.isEmpty());
@@ -528,8 +552,10 @@ void PlaylistCommandsTest::folderSearchWithNothingFound() {
 
     const QStringList paths = r.fill(2);
     r.control.startEntry(1);
+    r.settle();
     r.player.advance(3 * kSecond);
     r.control.addFolder();
+    r.settle();
     QCOMPARE(r.player.loads.last(), paths[1]);
     QCOMPARE(r.player.currentTime(), MediaTime(0));
 }
@@ -538,6 +564,7 @@ void PlaylistCommandsTest::folderSearchCancelled() {
     Rig r;
     r.fill(2);
     r.control.addFolder();
+    r.settle();
     QCOMPARE(r.playlist.count(), 2);
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.view.scrolledHome, 0);
@@ -552,6 +579,7 @@ void PlaylistCommandsTest::stopPlayToggles() {
 
     r.fill(1);
     r.control.startEntry(0);
+    r.settle();
     QCOMPARE(r.player.state(), MediaState::Playing);
     r.control.togglePlay();
     QCOMPARE(r.player.state(), MediaState::Stopped);
@@ -573,6 +601,7 @@ void PlaylistCommandsTest::fileInformationMessage() {
 
     const QString path = r.media("v.mp4", 65 * kSecond, {640, 360});
     r.control.addAndPlay(path);
+    r.settle();
     r.control.showFileInfo();
     QCOMPARE(r.dialogs.messages[1].text, path + "\n640x360  00:01:05");
 }
@@ -581,12 +610,14 @@ void PlaylistCommandsTest::openButton() {
     Rig r;
     r.control.setOpenFilter("FILTER");
     r.control.openFile(); // cancelled
+    r.settle();
     QCOMPARE(r.dialogs.openFilters, QStringList{"FILTER"});
     QVERIFY(r.playlist.isEmpty());
 
     r.fill(2);
     r.dialogs.openFileAnswer = r.media("chosen.mp4");
     r.control.openFile();
+    r.settle();
     QCOMPARE(r.playlist.count(), 3);
     QCOMPARE(r.playlist.at(2), r.dialogs.openFileAnswer);
     QCOMPARE(r.state.playIndex, 2);
@@ -594,6 +625,8 @@ void PlaylistCommandsTest::openButton() {
     QCOMPARE(r.view.scrolledHome, 1);
 
     r.control.addFolder();
+
+    r.settle();
     QCOMPARE(r.dialogs.folderTitles.size(), 1);
 }
 
@@ -601,6 +634,7 @@ void PlaylistCommandsTest::nowSelectsCurrentEntry() {
     Rig r;
     r.fill(3);
     r.control.startEntry(1);
+    r.settle();
     r.playlist.select(2);
     r.control.selectPlaying();
     QCOMPARE(r.playlist.selectedIndex(), 1);
