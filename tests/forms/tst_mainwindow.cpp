@@ -164,7 +164,7 @@ void MainWindowTest::dropAppendsAndPlaysLast() {
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QCOMPARE(r.program().playlist().entries(), paths);
     QCOMPARE(r.program().state().playIndex, 2);
-    QCOMPARE(r.player().fileName(), paths[2]);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), paths[2], 5000);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("c.mp4"));
     QCOMPARE(r.child<QLineEdit>("edNagasa")->text(), QString("00:00:10"));
 }
@@ -231,7 +231,7 @@ void MainWindowTest::everythingSurvivesARestart() {
     QCOMPARE(r.program().playlist().count(), 3);
     QCOMPARE(r.program().state().playIndex, 2); // the last entry starts
     QCOMPARE(r.player().loads, QStringList{r.path("c.mp4")});
-    QCOMPARE(r.player().volume(), 0.3f);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().volume(), 0.3f, 5000);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 0.3f * 270.0f);
 }
 
@@ -244,7 +244,7 @@ void MainWindowTest::itemsWithoutPlaylistFile() {
         Rig r(dir);
         QVERIFY(r.show());
         QCOMPARE(r.program().playlist().entries(), QStringList{r.path("a.mp4")});
-        QCOMPARE(r.player().fileName(), r.path("a.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), r.path("a.mp4"), 5000);
         QVERIFY(test::writeFile(r.path("b.mp4")));
         r.program().commands().dropFiles({r.path("b.mp4")});
         QVERIFY(r.mainWindow().close());
@@ -254,7 +254,7 @@ void MainWindowTest::itemsWithoutPlaylistFile() {
     Rig r(dir);
     QVERIFY(r.show());
     QCOMPARE(r.program().playlist().entries(), (QStringList{r.path("a.mp4"), r.path("b.mp4")}));
-    QCOMPARE(r.player().fileName(), r.path("b.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), r.path("b.mp4"), 5000);
 }
 
 void MainWindowTest::commandLineFileIsAppendedToTheSavedList() {
@@ -425,8 +425,7 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QVERIFY(test::writeFile(r.path("a.mp4")));
     QVERIFY(test::writeFile(r.path("b.mp4")));
     r.program().commands().dropFiles({r.path("a.mp4"), r.path("b.mp4")});
-    QCoreApplication::processEvents();
-    QCOMPARE(r.desktop.status, DesktopStatus::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(r.desktop.status, DesktopStatus::Playing, 5000);
     QCOMPARE(r.desktop.track.path, r.path("b.mp4"));
 
     // The media key: as the Ply/Stp button.
@@ -437,7 +436,7 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QCOMPARE(r.player().state(), MediaState::Playing);
 
     emit r.desktop.nextRequested();
-    QCOMPARE(r.player().fileName(), r.path("a.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), r.path("a.mp4"), 5000);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("a.mp4"));
 
     emit r.desktop.volumeRequested(0.2);

@@ -8,6 +8,7 @@
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
 #include "FrameCompare.h"
+#include "LoadWait.h"
 #include "platform/MpvBackend.h"
 #include "platform/PlayerFrameSource.h"
 #include "playback/Playlist.h"
@@ -24,6 +25,7 @@
 #include <clocale>
 
 using namespace velumo;
+using velumo::test::loadAndWait;
 
 namespace {
 
