@@ -389,7 +389,7 @@ void TestMpvView::destroyOrder() {
     std::unique_ptr<QWidget> widget(view->widget());
     widget->resize(kViewSize);
     QVERIFY(showAndExpose(*widget));
-    QVERIFY(player->load(media("red.mp4")));
+    QVERIFY(loadAndWait(*player, media("red.mp4")));
     player->play();
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
 
@@ -403,7 +403,7 @@ void TestMpvView::destroyOrder() {
     widget.reset();
     QCOMPARE(player->frameSink(), nullptr);
     // The player goes on, its frames taken off screen.
-    QVERIFY(player->load(media("clip.mp4")));
+    QVERIFY(loadAndWait(*player, media("clip.mp4")));
     QCOMPARE(player->videoSize(), QSizeF(320, 240));
     player->play();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() > mediaTimeFromSeconds(0.2), 5000);
@@ -433,7 +433,7 @@ void TestMpvView::backendMakesBoundViews() {
     parent.resize(kViewSize);
     view->widget()->setGeometry(QRect(QPoint(0, 0), kViewSize));
     QVERIFY(showAndExpose(parent));
-    QVERIFY(player->load(media("red.mp4")));
+    QVERIFY(loadAndWait(*player, media("red.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
 }
 
