@@ -14,7 +14,9 @@
 #   6. idle CPU over 20 s without a file and paused, against mpv
 #      (bench/idlecpu.sh);
 #   7. a full disk at every byte boundary of a save of the playlist and the
-#      settings file (bench_filesave): rounds that left a damaged file.
+#      settings file (bench_filesave): rounds that left a damaged file;
+#   8. the longest stall of the event loop while slow sources load
+#      (bench/loadstall.sh).
 # The parsers' long fuzz runs take 10 minutes per target and run on their own
 # (bench/fuzz.sh).
 set -euo pipefail
@@ -98,3 +100,6 @@ echo "== snapshots against ffmpeg =="
 
 echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
 "$build/bench/bench_filesave"
+
+echo "== event-loop stall while slow sources load (worst lateness of a 10 ms timer) =="
+"$(dirname "${BASH_SOURCE[0]}")/loadstall.sh" "$build"

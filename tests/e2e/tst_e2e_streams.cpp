@@ -290,5 +290,5 @@ void StreamsE2E::liveSourcesPlayOnWithoutAdvance() {
              (clip("blue.mp4") + "\r\n" + list + "\r\n").toUtf8());
 }
 
-QTEST_GUILESS_MAIN(StreamsE2E)
+QTEST_MAIN(StreamsE2E)
 #include "tst_e2e_streams.moc"

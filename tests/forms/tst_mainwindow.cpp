@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -49,6 +50,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void creation();
+    void barIsBusyOnlyWhileAFileLoads();
     void aboutWindowIsOneWindow();
     void dropAppendsAndPlaysLast();
     void firstRunDefaultsAndFirstClose();
@@ -445,6 +447,35 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QCOMPARE(r.desktop.volume, double(54.0f / 270.0f));
     QVERIFY(r.mainWindow().close());
     QVERIFY(test::readFile(r.files.iniPath).contains("singl=0.200000002980232\n"));
+}
+
+// The bar is animated (an empty range) while a file loads, and only then; a
+// load that fails leaves a still, empty bar and says so in the file-name
+// label, without a message box.
+void MainWindowTest::barIsBusyOnlyWhileAFileLoads() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    const auto* bar = r.child<QProgressBar>("ProgressBar1");
+    const auto busy = [bar] { return bar->minimum() == 0 && bar->maximum() == 0; };
+    QVERIFY(!busy());
+
+    QVERIFY(test::writeFile(r.path("a.mp4")));
+    r.program().commands().addAndPlay(r.path("a.mp4"));
+    QVERIFY(busy());
+    QVERIFY(r.settle());
+    QVERIFY(!busy());
+    QCOMPARE(bar->maximum(), 10000);
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("a.mp4"));
+
+    QVERIFY(test::writeFile(r.path("broken.mp4"))); // there, but it does not load
+    r.program().commands().addAndPlay(r.path("broken.mp4"));
+    QVERIFY(busy());
+    QVERIFY(r.settle());
+    QVERIFY(!busy());
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("broken.mp4 を読み込めません"));
+    QVERIFY(r.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)
