@@ -114,6 +114,10 @@ signals:
     void videoSizeChanged(QSizeF size);
     // The reply to requestSync(serial).
     void synced(std::uint64_t serial);
+    // Loaded media waits for data (a network source stalls: true) or plays
+    // on (false). Not emitted when the media is dropped: a player without
+    // media does not buffer.
+    void bufferingChanged(bool buffering);
 };
 
 } // namespace velumo

@@ -249,6 +249,7 @@ void MpvPlayer::dropMedia() {
     m_paused = true;
     m_pauseWrites = 0;
     m_eof = false;
+    m_buffering = false;
     m_mpvVolume = 100.0;
     m_videoSize = QSizeF(0, 0);
     m_displayWidth = 0;

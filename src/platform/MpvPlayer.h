@@ -112,6 +112,7 @@ private:
         kSignalEndOfFile = 1u << 1,
         kSignalSizeChanged = 1u << 2,
         kSignalSeekFinished = 1u << 3,
+        kSignalBufferingChanged = 1u << 4,
     };
 
     mpv_handle* handle() const;
@@ -178,6 +179,8 @@ private:
     bool m_paused = true;
     int m_pauseWrites = 0;
     bool m_eof = false;
+    // mpv waits for the network (paused-for-cache).
+    bool m_buffering = false;
     double m_mpvVolume = 100.0;
     QSizeF m_videoSize{0, 0};
     std::int64_t m_displayWidth = 0;

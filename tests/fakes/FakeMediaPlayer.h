@@ -44,6 +44,9 @@ public:
     // while playing: the media is dropped as by clear() and the drop is
     // reported by stateChanged(Unavailable) alone.
     void loseMedia();
+    // Loaded media waits for data (true) or plays on (false), as a stalling
+    // network source does: bufferingChanged() when it changes.
+    void setBuffering(bool buffering);
 
     // The colour of every pixel of the frame at `t` in renderFrame():
     // differs for each tenth of a second within the first 25.6 seconds.
@@ -100,6 +103,7 @@ private:
     MediaState m_reportedState = MediaState::Unavailable;
     MediaTime m_position = 0;
     float m_volume = 1.0f;
+    bool m_buffering = false;
     std::uint64_t m_loadSerial = 0;
     std::uint64_t m_asyncLoad = 0; // the serial of the last loadAsync()
     SeekSerial m_seekSerial = 0;

@@ -449,8 +449,8 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QVERIFY(test::readFile(r.files.iniPath).contains("singl=0.200000002980232\n"));
 }
 
-// The bar is animated (an empty range) while a file loads, and only then; a
-// load that fails leaves a still, empty bar and says so in the file-name
+// The bar is animated (an empty range) while a file loads or stalls, and
+// only then; a load that fails leaves a still, empty bar and says so in the file-name
 // label, without a message box.
 void MainWindowTest::barIsBusyOnlyWhileAFileLoads() {
     QTemporaryDir dir;
@@ -467,6 +467,15 @@ void MainWindowTest::barIsBusyOnlyWhileAFileLoads() {
     QVERIFY(!busy());
     QCOMPARE(bar->maximum(), 10000);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("a.mp4"));
+    // A source that stalls while it plays is busy until it plays on.
+    r.player().setBuffering(true);
+    QVERIFY(busy());
+    r.player().setBuffering(false);
+    QVERIFY(!busy());
+    QCOMPARE(bar->maximum(), 10000);
+    r.player().setBuffering(true);
+    r.player().clear();
+    QVERIFY(!busy());
 
     QVERIFY(test::writeFile(r.path("broken.mp4"))); // there, but it does not load
     r.program().commands().addAndPlay(r.path("broken.mp4"));
