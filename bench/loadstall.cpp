@@ -13,8 +13,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -36,14 +39,21 @@ namespace {
 const QString kService = QStringLiteral("org.mpris.MediaPlayer2.velumo");
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-// Waits while the event loop runs, at most `msec`, until `done`.
-bool waitFor(const std::function<bool()>& done, int msec) {
+// Waits while the event loop runs (sleeping between events), at most
+// `msec`, until `done`; `wake`, when given, ends each nap early.
+bool waitFor(const std::function<bool()>& done, int msec, QObject* wake = nullptr,
+             const char* wakeSignal = nullptr) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > msec)
+        const qint64 left = msec - timer.elapsed();
+        if (left <= 0)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(std::min<qint64>(left, 5)), &loop, &QEventLoop::quit);
+        if (wake)
+            QObject::connect(wake, wakeSignal, &loop, SLOT(quit()));
+        loop.exec();
     }
     return true;
 }
@@ -159,10 +169,13 @@ qint64 probe(int windowMs) {
             pause(static_cast<int>(due - now));
             continue;
         }
-        const QDBusMessage reply =
-            QDBusConnection::sessionBus().call(ask, QDBus::BlockWithGui, 30000);
+        const QDBusPendingCall reply = QDBusConnection::sessionBus().asyncCall(ask, 30000);
+        QDBusPendingCallWatcher watcher(reply);
+        // The servers here keep running while the answer is awaited.
+        const bool answered = waitFor([&reply] { return reply.isFinished(); }, 30000, &watcher,
+                                      SIGNAL(finished(QDBusPendingCallWatcher*)));
         const qint64 late = clock.elapsed() - due;
-        if (reply.type() == QDBusMessage::ReplyMessage)
+        if (answered && !reply.isError())
             worst = std::max(worst, late);
         due = std::max(due + 10, clock.elapsed());
     }
