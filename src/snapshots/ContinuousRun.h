@@ -26,8 +26,9 @@ namespace velumo {
 // A run goes on asynchronously, one picture at a time through the frame
 // source, with the busy state held from the first shot to the last: only the
 // Escape key, read from the physical key state once before each shot, stops
-// it early. The snapshot player holds the selected entry for the run and is
-// unloaded after it. The main player goes on playing and is not moved.
+// it early. The snapshot player holds the selected entry for the run (loaded
+// before the busy state is entered) and is unloaded after it. The main player goes on playing and
+// is not moved.
 class ContinuousRun : public QObject {
     Q_OBJECT
 public:

@@ -19,8 +19,9 @@ namespace velumo {
 // The full-size and reduced snapshots of the Snap button. GUI thread only.
 // A command runs from its call until its picture has been taken and written
 // (asynchronously, through the frame source); the busy state is held
-// meanwhile, so no input or program timer comes in between. The main player
-// goes on playing throughout.
+// meanwhile, so no input or program timer comes in between, except while the
+// reduced snapshot's entry loads into the snapshot player (a slow source must
+// not hold back a close). The main player goes on playing throughout.
 class Snapshots : public QObject {
     Q_OBJECT
 public:

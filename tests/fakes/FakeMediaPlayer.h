@@ -13,13 +13,12 @@
 namespace velumo {
 
 // A media player that knows a fixed set of media by path. Loads of any
-// other path fail. Time moves only when a test says so. Keeps the contract
-// of IMediaPlayer as MpvPlayer does: loads start stopped at 0 and volume 1;
-// loadAsync() holds no media until loaded() or loadFailed() comes from the
-// event loop; a load reports loaded() before stateChanged(Stopped), and a
-// load over held media passes through stateChanged(Unavailable) first;
-// seeks clamp to the media and are answered from the event loop; play() at
-// the end of the file stays stopped.
+// other path fail; load() is a synchronous shortcut for a test's set-up. Time moves only when a
+// test says so. Keeps the contract of IMediaPlayer as MpvPlayer does: loads start stopped at 0 and
+// volume 1; loadAsync() holds no media until loaded() or loadFailed() comes from the event loop; a
+// load reports loaded() before stateChanged(Stopped), and a load over held media passes through
+// stateChanged(Unavailable) first; seeks clamp to the media and are answered from the event loop;
+// play() at the end of the file stays stopped.
 class FakeMediaPlayer final : public IMediaPlayer {
     Q_OBJECT
 
