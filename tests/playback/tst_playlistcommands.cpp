@@ -5,6 +5,7 @@
 #include "playback/PlaylistCommands.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +101,8 @@ struct Rig {
 class PlaylistCommandsTest : public QObject {
     Q_OBJECT
 private slots:
+    void laterStartSupersedesAPendingOne();
+    void entryThatIsNoFileCannotBePlayed();
     void pathParts_data();
     void pathParts();
     void startSetsPerFileState();
@@ -669,6 +672,45 @@ void PlaylistCommandsTest::insertPlacesTheEntry() {
     QCOMPARE(playlist.entries(), entries);
     QCOMPARE(playlist.selectedIndex(), selected);
     QCOMPARE(playlist.at(selected), QStringLiteral("b"));
+}
+
+// A start asked while another loads replaces it: the first never reports,
+// whatever its player answers later; the per-file state is the second's.
+void PlaylistCommandsTest::laterStartSupersedesAPendingOne() {
+    Rig r;
+    const QString first = r.media("first.mp4", 5 * kSecond);
+    const QString second = r.media("second.mp4", 7 * kSecond);
+    QStringList outcomes;
+    QStringList failed;
+    QObject::connect(&r.control, &PlaylistCommands::loadFailed,
+                     [&](const QString& path) { failed.append(path); });
+    r.control.loadAndPlay(first, [&](bool ok) { outcomes.append(ok ? "first" : "first failed"); });
+    QVERIFY(r.control.loadPending());
+    r.control.loadAndPlay(second,
+                          [&](bool ok) { outcomes.append(ok ? "second" : "second failed"); });
+    r.settle();
+    QTest::qWait(50); // room for a late answer to the first
+    QCOMPARE(outcomes, QStringList{"second"});
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(r.view.starts, 1);
+    QCOMPARE(r.view.label, QString("second.mp4"));
+    QCOMPARE(r.state.playingFile, second);
+    QCOMPARE(r.player.fileName(), second);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+}
+
+// A name that exists but is no file nor folder (a FIFO) is never loaded: a
+// click on it says that it cannot be played.
+void PlaylistCommandsTest::entryThatIsNoFileCannotBePlayed() {
+    Rig r;
+    const QString fifo = r.dir.filePath("radio.fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    r.playlist.setEntries({fifo});
+    r.control.playEntry(0, false);
+    r.settle();
+    QCOMPARE(r.dialogs.messages.size(), 1);
+    QCOMPARE(r.dialogs.messages[0].text, fifo + "\nは再生できません");
+    QVERIFY(r.player.loads.isEmpty());
 }
 
 QTEST_MAIN(PlaylistCommandsTest)
