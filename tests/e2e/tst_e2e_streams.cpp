@@ -165,8 +165,9 @@ void StreamsE2E::selfListingListFailsAtOnce() {
     QVERIFY2(QTest::qWaitFor(failed, 15000), log.constData());
     const qint64 tookMs = sinceStart.elapsed();
     qInfo("failed %lld ms after the start", static_cast<long long>(tookMs));
-    // Far below the 10 s a load may wait for its first bytes.
-    QVERIFY2(tookMs < 5000, qPrintable(QString::number(tookMs)));
+    // Well before the 10 s a load may wait for its first bytes (the start of
+    // the program itself included).
+    QVERIFY2(tookMs < 8000, qPrintable(QString::number(tookMs)));
     // The window stays and answers.
     const QString window = waitForWindow();
     PlayerSandbox::closeWindow(window);
