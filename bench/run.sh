@@ -15,8 +15,12 @@
 #      mpv, without and with a sound server (bench/idlecpu.sh);
 #   7. the sound server's CPU while velumo plays, against mpv
 #      (bench/soundcpu.sh);
-#   8. a full disk at every byte boundary of a save of the playlist and the
-#      settings file (bench_filesave): rounds that left a damaged file.
+#   8. start, CPU, memory, idle CPU and wakeups against mpv, SMPlayer,
+#      Celluloid and VLC where installed, as ratios (bench/peers.sh);
+#   9. a full disk at every byte boundary of a save of the playlist and the
+#      settings file (bench_filesave): rounds that left a damaged file;
+#  10. the longest stall of the event loop while slow sources load
+#      (bench/loadstall.sh).
 # The parsers' long fuzz runs take 10 minutes per target and run on their own
 # (bench/fuzz.sh).
 set -euo pipefail
@@ -104,3 +108,6 @@ echo "== snapshots against ffmpeg =="
 
 echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
 "$build/bench/bench_filesave"
+
+echo "== event-loop stall while slow sources load (worst lateness of a 10 ms timer) =="
+"$(dirname "${BASH_SOURCE[0]}")/loadstall.sh" "$build"

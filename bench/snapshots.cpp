@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +32,22 @@
 using namespace velumo;
 
 namespace {
+
+// Loads `path` into `player`, running a local event loop until it has
+// loaded or failed (at most 20 s); true when it loaded.
+bool loadAndWait(IMediaPlayer& player, const QString& path) {
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&player, &IMediaPlayer::loaded, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    QObject::connect(&player, &IMediaPlayer::loadFailed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    player.loadAsync(path);
+    loop.exec();
+    return ok;
+}
 
 class QuietDialogs final : public IDialogs {
 public:
@@ -106,7 +123,7 @@ int main(int argc, char** argv) {
     QElapsedTimer total;
     QElapsedTimer shot;
     QTimer::singleShot(0, [&] {
-        if (!mainPlayer->load(file)) {
+        if (!loadAndWait(*mainPlayer, file)) {
             std::fprintf(stderr, "cannot load %s\n", qPrintable(file));
             rc = 1;
             app.quit();

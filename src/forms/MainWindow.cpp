@@ -93,6 +93,24 @@ void MainWindow::wireCommands() {
     connect(commands, &PlaylistCommands::loading, this, [this] {
         if (m_chapterPanel)
             m_chapterPanel->imagePanel()->hide();
+        // The busy picture until the file has loaded or failed.
+        seekBar->setRange(0, 0);
+    });
+    // A stalling source shows the busy picture until it plays on.
+    connect(&m_parts.mainPlayer, &IMediaPlayer::bufferingChanged, this, [this](bool buffering) {
+        if (buffering)
+            seekBar->setRange(0, 0);
+        else if (!m_parts.commands.loadPending())
+            setBarLength(seekSlider->maximum());
+    });
+    connect(&m_parts.mainPlayer, &IMediaPlayer::stateChanged, this, [this](MediaState state) {
+        if (state == MediaState::Unavailable && !m_parts.commands.loadPending() &&
+            seekBar->maximum() == 0)
+            setBarLength(0);
+    });
+    connect(commands, &PlaylistCommands::loadFailed, this, [this](const QString& path) {
+        setBarLength(0);
+        fileNameLabel->setText(namePart(path) + QStringLiteral(" を読み込めません"));
     });
     connect(commands, &PlaylistCommands::fileStarted, this, &MainWindow::showStartedFile);
     connect(commands, &PlaylistCommands::scrollHomeRequested, this, [this] {

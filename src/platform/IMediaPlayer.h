@@ -48,18 +48,15 @@ public:
     using QObject::QObject;
     ~IMediaPlayer() override = default;
 
-    // Drops whatever media the player held, then loads `path` (also when it
-    // equals the current one, so the file starts again from its beginning).
-    // Waits, bounded, until the media is loaded or has failed; the back end's
-    // events are handled meanwhile, but no other event of the program (no
-    // input, no timers). Returns false on failure; the player then holds no
-    // media. A loaded file is paused at its start until play(), at volume 1.
-    // loaded() is emitted before a successful load() returns.
-    virtual bool load(const QString& path) = 0;
-    // Like load() but returns at once: loaded() or loadFailed() follows from
+    // Drops whatever media the player held, then starts loading `path` (also
+    // when it equals the current one, so the file starts again from its
+    // beginning) and returns at once: loaded() or loadFailed() follows from
     // the event loop (never from within this call), bounded by the player's
-    // load time limit. A later load(), loadAsync() or clear() supersedes it;
-    // a superseded load reports nothing. Meanwhile the player holds no media.
+    // load time limit. A local name that is no regular file, or a local
+    // .m3u/.m3u8 list none of whose entries can play (one naming itself),
+    // fails without waiting. A later loadAsync() or clear() supersedes the
+    // load; a superseded load reports nothing. Meanwhile the player holds no
+    // media. A loaded file is paused at its start until play(), at volume 1.
     virtual void loadAsync(const QString& path) = 0;
     // The path loaded last; empty without media.
     virtual QString fileName() const = 0;
@@ -109,7 +106,7 @@ public:
     virtual std::uint64_t requestSync() = 0;
 
 signals:
-    // A load succeeded (load() or loadAsync()).
+    // A loadAsync() succeeded.
     void loaded();
     // A loadAsync() failed; the player holds no media.
     void loadFailed(const QString& path);
@@ -127,6 +124,10 @@ signals:
     void videoSizeChanged(QSizeF size);
     // The reply to requestSync(serial).
     void synced(std::uint64_t serial);
+    // Loaded media waits for data (a network source stalls: true) or plays
+    // on (false). Not emitted when the media is dropped: a player without
+    // media does not buffer.
+    void bufferingChanged(bool buffering);
 };
 
 } // namespace velumo

@@ -1,8 +1,114 @@
 #include "platform/MpvLoadResolver.h"
 
+#include "platform/PathBytes.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
 #include <algorithm>
 
 namespace velumo {
+
+namespace {
+
+bool isUrl(const QString& path) {
+    const qsizetype colon = path.indexOf(QLatin1String("://"));
+    if (colon <= 0)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const QChar c = path.at(i);
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+              c == QLatin1Char('.')))
+            return false;
+    }
+    return true;
+}
+
+bool isListName(const QString& path) {
+    return path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
+}
+
+QString localPath(const QString& entry) {
+    if (entry.startsWith(QLatin1String("file://")))
+        return entry.mid(7);
+    return entry;
+}
+
+// The entries of a list file, made absolute against its folder; empty when
+// it cannot be read.
+QStringList listEntries(const QString& list) {
+    QFile file(list);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(MpvLoadResolver::kListBytes);
+    const QString folder = list.left(list.lastIndexOf(QLatin1Char('/')) + 1);
+    QStringList out;
+    for (QByteArray line : bytes.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.mid(3);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QString entry = QString::fromUtf8(line);
+        out.append(isUrl(entry) || entry.startsWith(QLatin1Char('/')) ? entry : folder + entry);
+    }
+    return out;
+}
+
+enum class Reach { Plays, Nowhere };
+
+// Depth first through the lists on `chain`; `seen` holds every list read so
+// far, so that each is read once.
+Reach follow(const QString& list, QSet<QString>& chain, QSet<QString>& seen) {
+    const QString key = canonicalPath(list);
+    if (chain.contains(key) || seen.contains(key))
+        return Reach::Nowhere;
+    chain.insert(key);
+    seen.insert(key);
+    Reach reach = Reach::Nowhere;
+    for (const QString& entry : listEntries(list)) {
+        if (isUrl(entry) && !entry.startsWith(QLatin1String("file://"))) {
+            reach = Reach::Plays;
+            break;
+        }
+        const QString local = localPath(entry);
+        if (fileKind(local) != FileKind::RegularFile)
+            continue;
+        if (!isListName(local) || follow(local, chain, seen) == Reach::Plays) {
+            reach = Reach::Plays;
+            break;
+        }
+    }
+    chain.remove(key);
+    return reach;
+}
+
+} // namespace
+
+QString MpvLoadResolver::localDeadEnd(const QString& path) {
+    if (isUrl(path) && !path.startsWith(QLatin1String("file://")))
+        return {};
+    const QString local = localPath(path);
+    switch (fileKind(local)) {
+    case FileKind::Missing:
+        return QStringLiteral("it does not exist");
+    case FileKind::Directory:
+        return QStringLiteral("it is a folder");
+    case FileKind::Other:
+        return QStringLiteral("it is no regular file");
+    case FileKind::RegularFile:
+        break;
+    }
+    if (!isListName(local))
+        return {};
+    QSet<QString> chain;
+    QSet<QString> seen;
+    if (follow(local, chain, seen) == Reach::Nowhere)
+        return QStringLiteral("it is a playlist none of whose entries can play");
+    return {};
+}
 
 void MpvLoadResolver::replied(std::int64_t entryId) {
     if (!waiting())

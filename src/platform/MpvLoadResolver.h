@@ -18,6 +18,17 @@ namespace velumo {
 // given after the outcome is known are ignored.
 class MpvLoadResolver {
 public:
+    // Why a local `path` cannot play at all, checked before mpv is asked;
+    // empty when it may. A name that exists but is no regular file (a FIFO,
+    // a device) is never opened: mpv would wait on it. A local .m3u/.m3u8
+    // list plays only if, following its entries depth first, one is a
+    // network address or an existing regular file that is no list; an entry
+    // that leads back to a list on the way (a list naming itself, two naming
+    // each other) leads nowhere. Reads list files, at most kListBytes each;
+    // URLs are not checked.
+    static QString localDeadEnd(const QString& path);
+    static constexpr qint64 kListBytes = 4 * 1024 * 1024;
+
     enum class Outcome { Waiting, Loaded, Failed };
 
     // How mpv ended an entry.
@@ -28,13 +39,11 @@ public:
     };
 
     // `serial` tells this request from later ones; `path` is the file asked
-    // for; `async` whether the request came from loadAsync().
-    MpvLoadResolver(std::uint64_t serial, const QString& path, bool async)
-        : m_serial(serial), m_path(path), m_async(async) {}
+    // for.
+    MpvLoadResolver(std::uint64_t serial, const QString& path) : m_serial(serial), m_path(path) {}
 
     std::uint64_t serial() const { return m_serial; }
     const QString& path() const { return m_path; }
-    bool async() const { return m_async; }
     Outcome outcome() const { return m_outcome; }
     bool waiting() const { return m_outcome == Outcome::Waiting; }
     // The entry that loaded; meaningful once the outcome is Loaded.
@@ -67,7 +76,6 @@ private:
 
     std::uint64_t m_serial;
     QString m_path;
-    bool m_async;
     // Entry awaited: from the reply, then (a playlist file) each entry mpv
     // starts in its place; -1 until known.
     std::int64_t m_entryId = -1;

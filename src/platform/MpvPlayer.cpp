@@ -5,7 +5,6 @@
 #include "platform/MpvProperties.h"
 #include "platform/PathBytes.h"
 
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -117,7 +116,7 @@ void MpvPlayer::setFrameSink(MpvFrameSink* sink) {
         m_renderer->setSink(sink);
 }
 
-bool MpvPlayer::startLoad(const QString& path, bool async) {
+bool MpvPlayer::startLoad(const QString& path) {
     const bool hadMedia = m_loaded || m_pending;
     m_pending.reset();
     dropMedia();
@@ -132,9 +131,10 @@ bool MpvPlayer::startLoad(const QString& path, bool async) {
     };
     if (path.isEmpty())
         return refuse(QStringLiteral("the path is empty"));
-    // mpv would play a folder as a playlist of its files.
-    if (fileKind(path) == FileKind::Directory)
-        return refuse(QStringLiteral("it is a folder"));
+    // mpv would play a folder as a playlist of its files, wait on a FIFO,
+    // and follow a list naming itself until the time limit.
+    if (const QString deadEnd = MpvLoadResolver::localDeadEnd(path); !deadEnd.isEmpty())
+        return refuse(deadEnd);
     if (!ensureCore())
         return refuse(QStringLiteral("no mpv core"));
     mpv_handle* h = handle();
@@ -166,41 +166,12 @@ bool MpvPlayer::startLoad(const QString& path, bool async) {
     const int err = mpv_command_node_async(h, mpvReplyId(MpvReply::LoadFile, serial), &command);
     if (err < 0)
         return refuse(QString::fromUtf8(mpv_error_string(err)));
-    m_pending = std::make_unique<MpvLoadResolver>(serial, path, async);
+    m_pending = std::make_unique<MpvLoadResolver>(serial, path);
     return true;
 }
 
-bool MpvPlayer::load(const QString& path) {
-    if (!startLoad(path, false))
-        return false;
-    const std::uint64_t serial = m_loadSerial;
-    mpv_handle* h = handle();
-
-    // Bounded wait, dispatching mpv's events (not Qt's) meanwhile.
-    QElapsedTimer timer;
-    timer.start();
-    while (m_pending && m_pending->serial() == serial && m_pending->waiting()) {
-        const qint64 left = m_config.loadTimeout.count() - timer.elapsed();
-        if (left <= 0)
-            break;
-        const mpv_event* event = mpv_wait_event(h, static_cast<double>(left) / 1000.0);
-        if (event->event_id != MPV_EVENT_NONE)
-            handleEvent(*event);
-    }
-    if (!m_pending || m_pending->serial() != serial)
-        return false; // superseded by clear() or load() from a slot
-    const std::unique_ptr<MpvLoadResolver> done = std::move(m_pending);
-    if (done->outcome() == MpvLoadResolver::Outcome::Loaded)
-        return true;
-    finishFailedLoad(
-        path, done->outcome() == MpvLoadResolver::Outcome::Failed
-                  ? done->failure()
-                  : QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
-    return false;
-}
-
 void MpvPlayer::loadAsync(const QString& path) {
-    if (!startLoad(path, true)) {
+    if (!startLoad(path)) {
         // Never from within this call.
         QMetaObject::invokeMethod(
             this, [this, path] { emit loadFailed(path); }, Qt::QueuedConnection);
@@ -225,8 +196,8 @@ void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
     notifyState();
 }
 
-void MpvPlayer::finishAsyncLoad() {
-    if (!m_pending || !m_pending->async() || m_pending->waiting())
+void MpvPlayer::finishLoad() {
+    if (!m_pending || m_pending->waiting())
         return;
     const std::unique_ptr<MpvLoadResolver> done = std::move(m_pending);
     if (done->outcome() == MpvLoadResolver::Outcome::Loaded)
@@ -284,6 +255,7 @@ void MpvPlayer::dropMedia() {
     m_paused = true;
     m_pauseWrites = 0;
     m_eof = false;
+    m_buffering = false;
     m_mpvVolume = 100.0;
     m_videoSize = QSizeF(0, 0);
     m_displayWidth = 0;

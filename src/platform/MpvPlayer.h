@@ -29,7 +29,7 @@ struct MpvPlayerConfig {
     PlayerProfile profile = PlayerProfile::Main;
     // OpenGL falls back to Software where it cannot be used.
     MpvRenderer::Api renderApi = MpvRenderer::Api::OpenGL;
-    // load() waits at most this long; a loadAsync() fails after it.
+    // A loadAsync() that has had no answer after this long fails.
     std::chrono::milliseconds loadTimeout = kDefaultLoadTimeout;
 };
 
@@ -73,7 +73,6 @@ public:
     void setFrameSink(MpvFrameSink* sink);
     MpvFrameSink* frameSink() const { return m_sink; }
 
-    bool load(const QString& path) override;
     void loadAsync(const QString& path) override;
     QString fileName() const override;
 
@@ -113,6 +112,7 @@ private:
         kSignalEndOfFile = 1u << 1,
         kSignalSizeChanged = 1u << 2,
         kSignalSeekFinished = 1u << 3,
+        kSignalBufferingChanged = 1u << 4,
     };
 
     mpv_handle* handle() const;
@@ -120,9 +120,9 @@ private:
     // core.
     bool ensureCore();
     // Starts loading; false (logged, media dropped) when it could not start.
-    bool startLoad(const QString& path, bool async);
+    bool startLoad(const QString& path);
     void finishFailedLoad(const QString& path, const QString& reason);
-    void finishAsyncLoad();
+    void finishLoad();
 
     static void onWakeup(void* context);
     void drainEvents();
@@ -180,6 +180,8 @@ private:
     bool m_paused = true;
     int m_pauseWrites = 0;
     bool m_eof = false;
+    // mpv waits for the network (paused-for-cache).
+    bool m_buffering = false;
     double m_mpvVolume = 100.0;
     QSizeF m_videoSize{0, 0};
     std::int64_t m_displayWidth = 0;

@@ -113,17 +113,19 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
     default:
         return;
     }
-    finishAsyncLoad();
+    finishLoad();
     emitPending();
 }
 
 void MpvPlayer::emitPending() {
-    // Emitting last: a slot may call back into the player, even load().
+    // Emitting last: a slot may call back into the player, even loadAsync().
     const unsigned signalsToEmit = std::exchange(m_pendingSignals, 0u);
     const std::vector<std::uint64_t> syncs = std::exchange(m_syncsToEmit, {});
     const SeekSerial seekSerial = m_seeks.finishedSerial();
     if (signalsToEmit & kSignalFileLoaded)
         emit loaded();
+    if (signalsToEmit & kSignalBufferingChanged)
+        emit bufferingChanged(m_buffering);
     if (signalsToEmit & kSignalSizeChanged)
         emit videoSizeChanged(m_videoSize);
     if (signalsToEmit & kSignalSeekFinished)
@@ -192,6 +194,12 @@ void MpvPlayer::handlePropertyChange(const mpv_event& event) {
     case MpvReply::Volume:
         if (isDouble)
             m_mpvVolume = asDouble;
+        break;
+    case MpvReply::PausedForCache:
+        if (isFlag && m_loaded && asFlag != m_buffering) {
+            m_buffering = asFlag;
+            m_pendingSignals |= kSignalBufferingChanged;
+        }
         break;
     case MpvReply::DisplayWidth:
     case MpvReply::DisplayHeight: {

@@ -50,6 +50,7 @@ inline constexpr const char* kPropVolume = "volume";  // 0..100, per-file option
 inline constexpr const char* kPropVideoTrack = "vid"; // track id, "auto" or "no"
 inline constexpr const char* kPropDisplayWidth = "dwidth";
 inline constexpr const char* kPropDisplayHeight = "dheight";
+inline constexpr const char* kPropPausedForCache = "paused-for-cache";
 inline constexpr const char* kPropTrackList = "track-list";
 inline constexpr const char* kPropCurrentAudioOutput = "current-ao"; // unavailable without one
 inline constexpr const char* kPropAudioTrack = "aid";
@@ -119,6 +120,7 @@ enum class MpvReply : std::uint64_t {
     Stop,
     SetPause,
     Sync,
+    PausedForCache,
 };
 
 inline constexpr std::uint64_t mpvReplyId(MpvReply tag, std::uint64_t serial = 0) {
@@ -146,6 +148,7 @@ inline constexpr MpvObservedProperty kMpvObservedProperties[] = {
     {mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, MpvReply::Volume},
     {mpvnames::kPropDisplayWidth, MPV_FORMAT_INT64, MpvReply::DisplayWidth},
     {mpvnames::kPropDisplayHeight, MPV_FORMAT_INT64, MpvReply::DisplayHeight},
+    {mpvnames::kPropPausedForCache, MPV_FORMAT_FLAG, MpvReply::PausedForCache},
 };
 
 } // namespace velumo

@@ -44,6 +44,7 @@ MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent
         m_d.desktop.publishTrack({m_d.state.playingFile, m_d.mainPlayer.duration()});
         schedulePublish();
     });
+    connect(&m_d.commands, &PlaylistCommands::loadFailed, this, &MediaControls::schedulePublish);
     connect(&m_d.volume, &VolumeControl::rotationChanged, this, [this](float degrees) {
         m_d.desktop.publishVolume(degrees / VolumeControl::kFullTurn);
     });
@@ -66,6 +67,9 @@ void MediaControls::schedulePublish() {
 
 void MediaControls::publishState() {
     m_publishQueued = false;
+    // A start is shown where it ends: the load's outcome publishes again.
+    if (m_d.commands.loadPending())
+        return;
     const MediaState state = m_d.mainPlayer.state();
     if (state == MediaState::Unavailable)
         m_d.desktop.publishTrack({});
@@ -113,23 +117,7 @@ void MediaControls::previous() {
 }
 
 void MediaControls::step(int direction) {
-    Playlist& list = m_d.playlist;
-    PlayerState& s = m_d.state;
-    const int count = list.count();
-    // The playing entry itself comes last, so a list of one starts it again.
-    for (int tried = 0; tried < count; ++tried) {
-        if (direction > 0)
-            s.playIndex = s.playIndex + 1 > count - 1 ? 0 : s.playIndex + 1;
-        else
-            s.playIndex = s.playIndex - 1 < 0 ? count - 1 : s.playIndex - 1;
-        list.selectInPlace(s.playIndex);
-        const QString entry = list.at(s.playIndex);
-        if (isPresent(entry) && m_d.commands.loadAndPlay(entry)) {
-            // The advance has found its entry, as at the end of a file.
-            s.nextPending = false;
-            return;
-        }
-    }
+    m_d.transport.step(direction);
 }
 
 void MediaControls::seekBy(MediaTime offset) {

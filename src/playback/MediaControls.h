@@ -5,6 +5,7 @@
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 #include "playback/PlaylistCommands.h"
+#include "playback/Transport.h"
 #include "playback/VolumeControl.h"
 
 #include <QObject>
@@ -23,6 +24,7 @@ public:
         PlayerState& state;
         IMediaPlayer& mainPlayer;
         PlaylistCommands& commands;
+        Transport& transport;
         VolumeControl& volume;
         IDesktopControls& desktop;
     };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velumo {
 
@@ -57,13 +58,35 @@ bool isPresent(const QString& entry) {
     return fileKind(entry) == FileKind::RegularFile;
 }
 
-PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent)
-    : QObject(parent), m_d(deps) {}
+PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
+    connect(&m_d.mainPlayer, &IMediaPlayer::loaded, this, &PlaylistCommands::onLoaded);
+    connect(&m_d.mainPlayer, &IMediaPlayer::loadFailed, this, &PlaylistCommands::onLoadFailed);
+}
 
-bool PlaylistCommands::loadAndPlay(const QString& path) {
+void PlaylistCommands::loadAndPlay(const QString& path, std::function<void(bool)> done) {
     emit loading();
-    if (!m_d.mainPlayer.load(path))
-        return false;
+    m_loadPending = true;
+    m_loadingPath = path;
+    m_loadDone = std::move(done);
+    m_d.mainPlayer.loadAsync(path);
+}
+
+void PlaylistCommands::onLoadFailed(const QString& path) {
+    if (!m_loadPending)
+        return;
+    m_loadPending = false;
+    const std::function<void(bool)> done = std::exchange(m_loadDone, {});
+    emit loadFailed(path);
+    if (done)
+        done(false);
+}
+
+void PlaylistCommands::onLoaded() {
+    if (!m_loadPending)
+        return;
+    m_loadPending = false;
+    const QString path = m_loadingPath;
+    const std::function<void(bool)> done = std::exchange(m_loadDone, {});
     PlayerState& s = m_d.state;
     s.fileDir = folderPart(path);
     s.fileStem = stemPart(path);
@@ -82,12 +105,15 @@ bool PlaylistCommands::loadAndPlay(const QString& path) {
     m_durationText = m_d.timeText.write(duration);
     emit fileStarted(
         StartedFile{namePart(path), s.durationSec, m_durationText, m_d.mainPlayer.volume()});
-    return true;
+    if (done)
+        done(true);
 }
 
 void PlaylistCommands::warnMissing(const QString& entry) {
-    m_d.dialogs.message(MessageKind::Warning,
-                        elideForMessage(entry) + kLineBreak + QStringLiteral("がみつかりません"),
+    // A name that is there but no file nor folder (a FIFO, a device).
+    const QString why = fileKind(entry) == FileKind::Other ? QStringLiteral("は再生できません")
+                                                           : QStringLiteral("がみつかりません");
+    m_d.dialogs.message(MessageKind::Warning, elideForMessage(entry) + kLineBreak + why,
                         {MessageButton::Ok}, MessageButton::Ok);
 }
 
@@ -192,6 +218,8 @@ void PlaylistCommands::clearList() {
         return;
     m_d.transportTimer.stop();
     m_d.playlist.clear();
+    m_loadPending = false;
+    m_loadDone = {};
     m_d.mainPlayer.clear();
 }
 

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QTimer;
 
 namespace velumo {
@@ -26,7 +28,8 @@ QString namePart(const QString& path);
 // Name without its extension: cut before the last dot; no dot keeps the name
 // whole; a name whose only dot is its first character gives "".
 QString stemPart(const QString& path);
-// An entry is present when it names an existing file (not a folder).
+// An entry is present when it names an existing regular file (not a folder,
+// a FIFO or a device).
 bool isPresent(const QString& entry);
 
 // What a successful start of a file tells the windows.
@@ -56,9 +59,15 @@ public:
 
     explicit PlaylistCommands(const Deps& deps, QObject* parent = nullptr);
 
-    // Loads and starts `path` in the main player and sets the per-file state.
-    // False when the load failed; the player is then empty.
-    bool loadAndPlay(const QString& path);
+    // Starts loading `path` into the main player and returns at once. Once
+    // it has loaded, starts it, sets the per-file state and emits
+    // fileStarted(); when it fails, the player is empty and loadFailed() is
+    // emitted. `done`, if given, is then called with the outcome. A later
+    // loadAndPlay() or clearList() supersedes a pending load: its outcome is
+    // never reported and its `done` never called.
+    void loadAndPlay(const QString& path, std::function<void(bool loaded)> done = {});
+    // A loadAndPlay() has neither finished nor been superseded.
+    bool loadPending() const { return m_loadPending; }
     // Starts entry `index`; a missing entry is reported and the next one
     // (the first after the last) is started unchecked.
     void startEntry(int index);
@@ -96,18 +105,28 @@ public:
 signals:
     // A file is about to be loaded into the main player.
     void loading();
+    // The load of `path` failed (it could not be opened, or gave no answer
+    // within the player's time limit); the main player is empty.
+    void loadFailed(const QString& path);
     // A file loaded and started; the per-file state is set.
     void fileStarted(const velumo::StartedFile& file);
     // The list view should scroll back to its left edge.
     void scrollHomeRequested();
 
 private:
+    // Warns that `entry` was not found, or, when it names something that is
+    // neither a file nor a folder, that it cannot be played.
     void warnMissing(const QString& entry);
+    void onLoaded();
+    void onLoadFailed(const QString& path);
 
     Deps m_d;
     QString m_openFilter;
     // The playing file's length as shown in the duration box.
     QString m_durationText;
+    bool m_loadPending = false;
+    QString m_loadingPath;
+    std::function<void(bool)> m_loadDone;
 };
 
 } // namespace velumo

@@ -15,6 +15,11 @@ double toSeconds(MediaTime t) {
 Transport::Transport(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {}
 
 void Transport::tick() {
+    // A load on its way has neither an end nor a position to follow.
+    if (m_d.commands.loadPending()) {
+        emit titleDue();
+        return;
+    }
     if (m_d.state.nextPending)
         advance();
     else
@@ -36,8 +41,46 @@ void Transport::advance() {
     // The advance does not scroll the list.
     list.selectInPlace(s.playIndex);
     const QString entry = list.at(s.playIndex);
-    if (isPresent(entry))
-        s.nextPending = !m_d.commands.loadAndPlay(entry);
+    if (!isPresent(entry))
+        return;
+    // Tried once: a failure leaves the advance pending for the next tick.
+    s.nextPending = false;
+    m_d.commands.loadAndPlay(entry, [this](bool loaded) {
+        if (!loaded)
+            m_d.state.nextPending = true;
+    });
+}
+
+void Transport::step(int direction) {
+    m_stepDirection = direction < 0 ? -1 : 1;
+    m_stepsLeft = m_d.playlist.count();
+    tryStep();
+}
+
+void Transport::tryStep() {
+    Playlist& list = m_d.playlist;
+    PlayerState& s = m_d.state;
+    while (m_stepsLeft > 0 && !list.isEmpty()) {
+        --m_stepsLeft;
+        const int count = list.count();
+        if (m_stepDirection > 0)
+            s.playIndex = s.playIndex + 1 > count - 1 ? 0 : s.playIndex + 1;
+        else
+            s.playIndex = s.playIndex - 1 < 0 ? count - 1 : s.playIndex - 1;
+        list.selectInPlace(s.playIndex);
+        const QString entry = list.at(s.playIndex);
+        if (!isPresent(entry))
+            continue;
+        m_d.commands.loadAndPlay(entry, [this](bool loaded) {
+            if (loaded)
+                // The step has found its entry, as an advance at the end of
+                // a file does.
+                m_d.state.nextPending = false;
+            else
+                tryStep();
+        });
+        return;
+    }
 }
 
 void Transport::follow() {

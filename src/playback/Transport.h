@@ -43,8 +43,16 @@ public:
     // after playIndex, the first after the last); otherwise follows the
     // player and, when its position equals its length exactly, clears it
     // and sets the advance pending. A player without media counts as at its
-    // end; a file without a known length (duration 0) never is.
+    // end; a file without a known length (duration 0) never is. While a load
+    // of the playlist commands is pending, a tick only asks for the title.
+    // The advance's load finishes later: when it fails, the advance is
+    // pending again.
     void tick();
+    // Next (+1) or Previous (-1): starts the entries one after another in
+    // that direction (wrapping around; the playing entry itself comes last,
+    // so a list of one starts it again), each once its predecessor's load
+    // has failed, until one loads; that one ends a pending advance.
+    void step(int direction);
 
 signals:
     // The slider's value, in seconds; emitted with the slider guard raised.
@@ -59,8 +67,12 @@ signals:
 private:
     void advance();
     void follow();
+    void tryStep();
 
     Deps m_d;
+    int m_stepDirection = 1;
+    // Entries a step() may still try.
+    int m_stepsLeft = 0;
 };
 
 } // namespace velumo

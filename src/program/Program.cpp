@@ -47,8 +47,9 @@ void Program::makeFeatures(const ProgramServices& services) {
     m_listPreview = std::make_unique<ListPreview>(
         ListPreview::Deps{m_state, *m_previewPlayer, *m_timeText, m_timers.preview});
     if (services.desktopControls)
-        m_mediaControls = std::make_unique<MediaControls>(MediaControls::Deps{
-            m_playlist, m_state, *m_mainPlayer, *m_commands, *m_volume, *services.desktopControls});
+        m_mediaControls = std::make_unique<MediaControls>(
+            MediaControls::Deps{m_playlist, m_state, *m_mainPlayer, *m_commands, *m_transport,
+                                *m_volume, *services.desktopControls});
     m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
     m_commands->setOpenFilter(m_mediaTypes.filterString());
 }

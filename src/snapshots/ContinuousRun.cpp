@@ -11,25 +11,36 @@ ContinuousRun::ContinuousRun(const Deps& deps, QObject* parent) : QObject(parent
     connect(&m_d.frames, &IFrameSource::cancelled, this, &ContinuousRun::onCancelled);
 }
 
-bool ContinuousRun::prepare() {
-    const bool loaded = loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs);
-    emit timeListCleared();
-    return loaded;
+void ContinuousRun::prepare(std::function<void(bool)> then) {
+    m_preparing = true;
+    loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs, this,
+                      [this, then = std::move(then)](bool loaded) {
+                          m_preparing = false;
+                          emit timeListCleared();
+                          then(loaded);
+                      });
 }
 
 void ContinuousRun::startContinuous(int intervalSeconds) {
     if (running())
         return;
-    if (m_d.mainPlayer.fileName().isEmpty() || !prepare()) {
+    if (m_d.mainPlayer.fileName().isEmpty()) {
         emit finished();
         return;
     }
-    const float start = static_cast<float>(static_cast<double>(m_d.mainPlayer.currentTime()) /
-                                           static_cast<double>(kUnitsPerSecond));
-    m_mode = Mode::Continuous;
-    m_plan = RunPlan::continuous(start, static_cast<float>(intervalSeconds), m_d.state.durationSec);
-    m_d.busy.enter();
-    shootNext();
+    prepare([this, intervalSeconds](bool loaded) {
+        if (!loaded) {
+            emit finished();
+            return;
+        }
+        const float start = static_cast<float>(static_cast<double>(m_d.mainPlayer.currentTime()) /
+                                               static_cast<double>(kUnitsPerSecond));
+        m_mode = Mode::Continuous;
+        m_plan =
+            RunPlan::continuous(start, static_cast<float>(intervalSeconds), m_d.state.durationSec);
+        m_d.busy.enter();
+        shootNext();
+    });
 }
 
 void ContinuousRun::startChapter() {
@@ -41,16 +52,18 @@ void ContinuousRun::startChapter() {
         emit finished();
         return;
     }
-    if (!prepare()) {
-        emit chapterPanelRequested();
-        emit finished();
-        return;
-    }
-    m_mode = Mode::Chapter;
-    m_lastPicture = QImage();
-    m_plan = RunPlan::chapter(m_d.state.durationSec);
-    m_d.busy.enter();
-    shootNext();
+    prepare([this](bool loaded) {
+        if (!loaded) {
+            emit chapterPanelRequested();
+            emit finished();
+            return;
+        }
+        m_mode = Mode::Chapter;
+        m_lastPicture = QImage();
+        m_plan = RunPlan::chapter(m_d.state.durationSec);
+        m_d.busy.enter();
+        shootNext();
+    });
 }
 
 void ContinuousRun::shootNext() {

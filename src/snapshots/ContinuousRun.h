@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace velumo {
@@ -25,8 +26,9 @@ namespace velumo {
 // A run goes on asynchronously, one picture at a time through the frame
 // source, with the busy state held from the first shot to the last: only the
 // Escape key, read from the physical key state once before each shot, stops
-// it early. The snapshot player holds the selected entry for the run and is
-// unloaded after it. The main player goes on playing and is not moved.
+// it early. The snapshot player holds the selected entry for the run (loaded
+// before the busy state is entered) and is unloaded after it. The main player goes on playing and
+// is not moved.
 class ContinuousRun : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +58,7 @@ public:
     // for the panel to be shown, also when no picture could be made.
     void startChapter();
 
-    bool running() const { return m_plan.has_value(); }
+    bool running() const { return m_preparing || m_plan.has_value(); }
 
 signals:
     // The chapter panel's time list is to be emptied.
@@ -69,9 +71,9 @@ signals:
     void finished();
 
 private:
-    // Loads the snapshot player and clears the time list; false (warned)
-    // when the selected entry could not be loaded.
-    bool prepare();
+    // Loads the snapshot player, then clears the time list and calls `then`
+    // with whether it loaded (a failure is warned of).
+    void prepare(std::function<void(bool loaded)> then);
     void shootNext();
     void onTaken(const IFrameSource::Result& result);
     void onCancelled();
@@ -82,6 +84,8 @@ private:
     Mode m_mode = Mode::Continuous;
     std::optional<RunPlan> m_plan;
     bool m_waiting = false;
+    // The snapshot player is loading for a run about to start.
+    bool m_preparing = false;
     float m_shotSeconds = 0.0f;
     QImage m_lastPicture;
 };

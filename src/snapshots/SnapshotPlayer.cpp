@@ -2,9 +2,13 @@
 
 #include "platform/MessageText.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace velumo {
 
-bool loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, IDialogs& dialogs) {
+void loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, IDialogs& dialogs,
+                       QObject* context, std::function<void(bool)> done) {
     const int selected = playlist.selectedIndex();
     if (selected < 0) {
         snapshotPlayer.clear();
@@ -12,19 +16,46 @@ bool loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, I
                         QStringLiteral("プレイリストの項目が選択されていないため、スナップショット"
                                        "を作成できません"),
                         {MessageButton::Ok}, MessageButton::Ok);
-        return false;
+        done(false);
+        return;
     }
     const QString entry = playlist.at(selected);
-    if (!snapshotPlayer.load(entry)) {
-        dialogs.message(MessageKind::Warning,
-                        QStringLiteral("選択された項目を読み込めないため、スナップショットを作成で"
-                                       "きません\n") +
-                            elideForMessage(entry),
-                        {MessageButton::Ok}, MessageButton::Ok);
-        return false;
-    }
-    snapshotPlayer.setVolume(0.0f);
-    return true;
+    struct Wait {
+        QMetaObject::Connection loaded;
+        QMetaObject::Connection failed;
+        std::uint64_t load = 0;
+    };
+    // Each load of the snapshot player made here is told apart by its
+    // serial, so that a superseded one's connections never answer.
+    static std::uint64_t loads = 0;
+    auto wait = std::make_shared<Wait>();
+    wait->load = ++loads;
+    const auto finish = [wait, &snapshotPlayer, &dialogs, entry, done](bool loaded) {
+        QObject::disconnect(wait->loaded);
+        QObject::disconnect(wait->failed);
+        if (wait->load != loads)
+            return;
+        if (loaded) {
+            snapshotPlayer.setVolume(0.0f);
+        } else {
+            dialogs.message(MessageKind::Warning,
+                            QStringLiteral("選択された項目を読み込めないため、スナップショットを作"
+                                           "成できません\n") +
+                                elideForMessage(entry),
+                            {MessageButton::Ok}, MessageButton::Ok);
+        }
+        done(loaded);
+    };
+    // Copied before the call: finishing disconnects the slot that runs it.
+    wait->loaded = QObject::connect(&snapshotPlayer, &IMediaPlayer::loaded, context, [finish] {
+        const auto run = finish;
+        run(true);
+    });
+    wait->failed = QObject::connect(&snapshotPlayer, &IMediaPlayer::loadFailed, context, [finish] {
+        const auto run = finish;
+        run(false);
+    });
+    snapshotPlayer.loadAsync(entry);
 }
 
 void unloadSnapshotPlayer(IMediaPlayer& snapshotPlayer) {

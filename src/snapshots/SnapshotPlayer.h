@@ -4,13 +4,20 @@
 #include "platform/IMediaPlayer.h"
 #include "playback/Playlist.h"
 
+#include <functional>
+
 namespace velumo {
 
-// Loads the playlist's selected entry into the snapshot player, muted and
-// paused at its start. When no entry is selected, or the entry is missing or
-// cannot be loaded, warns with a message naming the entry and returns false;
-// the snapshot player then holds nothing.
-bool loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, IDialogs& dialogs);
+// Starts loading the playlist's selected entry into the snapshot player and
+// returns at once. Once it has loaded (paused at its start), mutes it and
+// calls `done(true)`. When no entry is selected (checked within this call),
+// or the entry is missing or cannot be loaded (from the event loop), warns
+// with a message naming the entry and calls `done(false)`; the snapshot
+// player then holds nothing. `done` runs in `context`'s thread and is
+// dropped with `context`; a load superseded by another of the snapshot
+// player calls nothing.
+void loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, IDialogs& dialogs,
+                       QObject* context, std::function<void(bool loaded)> done);
 
 // Stops and unloads the snapshot player.
 void unloadSnapshotPlayer(IMediaPlayer& snapshotPlayer);

@@ -26,26 +26,30 @@ void Snapshots::fullSize(QSize viewSize) {
 void Snapshots::reduced() {
     if (running() || m_d.mainPlayer.fileName().isEmpty())
         return;
-    // The load waits (bounded) without handling input; a warning needs the
-    // input the busy state would hold back.
-    if (!loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs)) {
-        abandon();
-        return;
-    }
-    m_d.busy.enter();
-    m_busyHeld = true;
-    const IFrameSource::Request request{&m_d.snapshotPlayer, m_d.mainPlayer.currentTime(),
-                                        QSize(m_d.state.snapWidth, m_d.state.snapHeight)};
-    if (!m_d.frames.start(request)) {
-        unloadSnapshotPlayer(m_d.snapshotPlayer);
-        abandon();
-        return;
-    }
-    m_running = PictureKind::Reduced;
+    // The busy state is not held while the entry loads: a slow source must
+    // not hold back a close, and a warning needs the input it would drop.
+    m_loading = true;
+    loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs, this, [this](bool loaded) {
+        m_loading = false;
+        if (!loaded) {
+            abandon();
+            return;
+        }
+        m_d.busy.enter();
+        m_busyHeld = true;
+        const IFrameSource::Request request{&m_d.snapshotPlayer, m_d.mainPlayer.currentTime(),
+                                            QSize(m_d.state.snapWidth, m_d.state.snapHeight)};
+        if (!m_d.frames.start(request)) {
+            unloadSnapshotPlayer(m_d.snapshotPlayer);
+            abandon();
+            return;
+        }
+        m_running = PictureKind::Reduced;
+    });
 }
 
 void Snapshots::onTaken(const IFrameSource::Result& result) {
-    if (!running())
+    if (!m_running)
         return;
     const PictureKind kind = *m_running;
     m_running.reset();
@@ -74,7 +78,7 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
 }
 
 void Snapshots::onCancelled() {
-    if (!running())
+    if (!m_running)
         return;
     const PictureKind kind = *m_running;
     m_running.reset();

@@ -19,8 +19,9 @@ namespace velumo {
 // The full-size and reduced snapshots of the Snap button. GUI thread only.
 // A command runs from its call until its picture has been taken and written
 // (asynchronously, through the frame source); the busy state is held
-// meanwhile, so no input or program timer comes in between. The main player
-// goes on playing throughout.
+// meanwhile, so no input or program timer comes in between, except while the
+// reduced snapshot's entry loads into the snapshot player (a slow source must
+// not hold back a close). The main player goes on playing throughout.
 class Snapshots : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +48,7 @@ public:
     // without a file in the main player.
     void reduced();
 
-    bool running() const { return m_running.has_value(); }
+    bool running() const { return m_loading || m_running.has_value(); }
 
 signals:
     // The reduced-size dialog is to be hidden (a full-size snapshot starts).
@@ -69,6 +70,8 @@ private:
     // The kind being made, while a command waits for its picture.
     std::optional<PictureKind> m_running;
     bool m_busyHeld = false;
+    // The snapshot player is loading for a reduced snapshot.
+    bool m_loading = false;
 };
 
 } // namespace velumo

@@ -28,3 +28,8 @@ velumo_test(tst_e2e_mpris
     SOURCES e2e/tst_e2e_mpris.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY SERIAL TIMEOUT 300)
 add_dependencies(tst_e2e_mpris velumo)
+velumo_test(tst_e2e_streams
+    SOURCES e2e/tst_e2e_streams.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    LIBS Qt6::Network
+    DISPLAY SERIAL TIMEOUT 600)
+add_dependencies(tst_e2e_streams velumo)

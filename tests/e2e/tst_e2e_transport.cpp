@@ -238,7 +238,7 @@ void TransportE2E::rightKeyStepsTheShownTime() {
     QVERIFY(started.wait(kStartMs));
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     program.commands().addAndPlay(clip("long.mp4"));
-    QCOMPARE(program.mainPlayer().state(), MediaState::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(program.mainPlayer().state(), MediaState::Playing, kStartMs);
 
     auto* now = form.findChild<QLineEdit*>("edNow");
     QTRY_VERIFY_WITH_TIMEOUT(shownSeconds(now) >= 2, kStartMs);

@@ -60,7 +60,15 @@ QColor FakeMediaPlayer::frameColour(MediaTime t) {
     return QColor(tenth, 255 - tenth, 128);
 }
 
+void FakeMediaPlayer::setBuffering(bool buffering) {
+    if (!m_loaded || buffering == m_buffering)
+        return;
+    m_buffering = buffering;
+    emit bufferingChanged(buffering);
+}
+
 void FakeMediaPlayer::dropMedia() {
+    m_buffering = false;
     m_loaded = false;
     m_playing = false;
     m_media = {};

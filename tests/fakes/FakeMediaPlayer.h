@@ -13,13 +13,12 @@
 namespace velumo {
 
 // A media player that knows a fixed set of media by path. Loads of any
-// other path fail. Time moves only when a test says so. Keeps the contract
-// of IMediaPlayer as MpvPlayer does: loads start stopped at 0 and volume 1;
-// loadAsync() holds no media until loaded() or loadFailed() comes from the
-// event loop; a load reports loaded() before stateChanged(Stopped), and a
-// load over held media passes through stateChanged(Unavailable) first;
-// seeks clamp to the media and are answered from the event loop; play() at
-// the end of the file stays stopped.
+// other path fail; load() is a synchronous shortcut for a test's set-up. Time moves only when a
+// test says so. Keeps the contract of IMediaPlayer as MpvPlayer does: loads start stopped at 0 and
+// volume 1; loadAsync() holds no media until loaded() or loadFailed() comes from the event loop; a
+// load reports loaded() before stateChanged(Stopped), and a load over held media passes through
+// stateChanged(Unavailable) first; seeks clamp to the media and are answered from the event loop;
+// play() at the end of the file stays stopped.
 class FakeMediaPlayer final : public IMediaPlayer {
     Q_OBJECT
 
@@ -44,12 +43,17 @@ public:
     // while playing: the media is dropped as by clear() and the drop is
     // reported by stateChanged(Unavailable) alone.
     void loseMedia();
+    // Loaded media waits for data (true) or plays on (false), as a stalling
+    // network source does: bufferingChanged() when it changes.
+    void setBuffering(bool buffering);
 
     // The colour of every pixel of the frame at `t` in renderFrame():
     // differs for each tenth of a second within the first 25.6 seconds.
     static QColor frameColour(MediaTime t);
 
-    bool load(const QString& path) override;
+    // Loads at once, for a test's set-up: no event loop turn between the
+    // drop of the old media and the outcome. Not part of IMediaPlayer.
+    bool load(const QString& path);
     void loadAsync(const QString& path) override;
     QString fileName() const override { return m_fileName; }
     void play() override;
@@ -100,6 +104,7 @@ private:
     MediaState m_reportedState = MediaState::Unavailable;
     MediaTime m_position = 0;
     float m_volume = 1.0f;
+    bool m_buffering = false;
     std::uint64_t m_loadSerial = 0;
     std::uint64_t m_asyncLoad = 0; // the serial of the last loadAsync()
     SeekSerial m_seekSerial = 0;

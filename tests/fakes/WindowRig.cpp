@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace velumo {
 
@@ -27,6 +28,13 @@ bool WindowRig::show() {
     QSignalSpy started(&mainWindow(), &MainWindow::started);
     mainWindow().show();
     return started.wait(5000);
+}
+
+bool WindowRig::settle() {
+    const bool settled =
+        QTest::qWaitFor([this] { return !m_program->commands().loadPending(); }, 5000);
+    QCoreApplication::processEvents();
+    return settled;
 }
 
 } // namespace velumo

@@ -64,6 +64,9 @@ public:
     // Shows the main window and waits (5 s at most) for its start sequence
     // to have run.
     bool show();
+    // Waits (5 s at most) until no load of the playlist commands is pending;
+    // false when one still is.
+    bool settle();
     // The main window's child of that object name; null when none.
     template <typename T = QWidget> T* child(const char* name) {
         return mainWindow().template findChild<T*>(QLatin1String(name));

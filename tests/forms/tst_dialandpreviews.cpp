@@ -110,6 +110,7 @@ void TestDialAndPreviews::dialWheelTurnsDialAndVolume() {
     Rig rig(dir);
     QVERIFY(rig.show());
     rig.program().commands().addAndPlay(rig.path("a.mp4"));
+    QVERIFY(rig.settle());
     auto* dial = rig.child<VolumeDial>("Pie1");
     QWheelEvent e(QPointF(25, 25), dial->mapToGlobal(QPointF(25, 25)), QPoint(), QPoint(0, -120),
                   Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
@@ -178,6 +179,7 @@ void TestDialAndPreviews::barHoverPreviewsOnlyWhileTheViewWindowIsOpen() {
     Rig rig(dir);
     QVERIFY(rig.show());
     rig.program().commands().addAndPlay(rig.path("a.mp4"));
+    QVERIFY(rig.settle());
     rig.program().playlist().append({rig.path("b.mp4")});
     rig.program().playlist().select(1);
     auto* bar = rig.child<QProgressBar>("ProgressBar1");

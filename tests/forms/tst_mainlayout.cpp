@@ -167,6 +167,7 @@ void MainLayoutTest::sliderClickSeeksOnRelease() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     r.tick();
     QSlider* slider = r.slider();
@@ -183,6 +184,7 @@ void MainLayoutTest::heldThumbStaysWhilePlayingAndSeeksOnRelease() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     r.player().advance(5 * kSecond);
     r.tick();
@@ -239,6 +241,7 @@ void MainLayoutTest::idleBarIsEmptyAndStill() {
     QCOMPARE(bar->value(), bar->minimum());
     // A file without length gets the same empty bar.
     r.program().commands().addAndPlay(r.media("still.mp4", 0));
+    QVERIFY(r.settle());
     QVERIFY(bar->maximum() > bar->minimum());
 }
 
@@ -271,6 +274,8 @@ void MainLayoutTest::ticksThatFindNothingNewPaintNothing() {
     QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("00:00:00"));
 
     r.program().commands().addAndPlay(r.media("clip.mp4", 120 * kSecond));
+
+    QVERIFY(r.settle());
     r.program().timers().transport.stop();
     r.player().advance(7 * kSecond);
     r.program().commands().togglePlay();
@@ -454,7 +459,9 @@ void MainLayoutTest::startFocusEatsNoKeys() {
     QVERIFY(r.show());
     QTRY_VERIFY_WITH_TIMEOUT(r.mainWindow().isActiveWindow(), 5000);
     r.program().commands().addAndPlay(r.media("a.mp4", 600 * kSecond));
+    QVERIFY(r.settle());
     r.program().commands().addAndPlay(r.media("b.mp4", 600 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     QWidget* focus = QApplication::focusWidget();
     QVERIFY2(!focus || focus == &r.mainWindow(), focus ? qPrintable(focus->objectName()) : "");
@@ -542,6 +549,7 @@ void MainLayoutTest::titleStaysFixedWhileFilesPlay() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 10 * kSecond));
+    QVERIFY(r.settle());
     QCOMPARE(r.player().state(), MediaState::Playing);
     QCOMPARE(r.mainWindow().windowTitle(), MainWindow::kTitle);
     r.mainWindow().setWindowTitle("something else");
@@ -554,6 +562,7 @@ void MainLayoutTest::tickFollowsWithoutSeeking() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 7200 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     r.player().advance(3725 * kSecond + kSecond / 2);
     const int seeks = r.player().seekCount;
@@ -569,6 +578,7 @@ void MainLayoutTest::tickFollowsWithoutSeeking() {
     r.tick();
     QCOMPARE(r.player().state(), MediaState::Unavailable);
     r.tick();
+    QVERIFY(r.settle());
     QCOMPARE(r.player().state(), MediaState::Playing);
     QCOMPARE(r.player().loads.size(), 2);
 }
@@ -577,6 +587,7 @@ void MainLayoutTest::keysOfTheWindowAndTheSlider() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     r.player().advance(100 * kSecond);
     r.tick();
@@ -613,6 +624,7 @@ void MainLayoutTest::wheelOverVideoSeekPanelSliderAndBar() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     r.player().advance(300 * kSecond);
     r.tick();
@@ -643,6 +655,7 @@ void MainLayoutTest::barPressSeeks() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     QWidget* bar = r.child("ProgressBar1");
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
@@ -672,6 +685,7 @@ void MainLayoutTest::stepBoxRunsThePlayStep() {
     Rig r;
     QVERIFY(r.show());
     r.program().commands().addAndPlay(r.media("clip.mp4", 600 * kSecond));
+    QVERIFY(r.settle());
     r.program().timers().transport.stop(); // the test ticks
     auto* box = r.child<DropDownNumber>("ctbrStep");
     QVERIFY(box);

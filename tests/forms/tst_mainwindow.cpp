@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -49,6 +50,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void creation();
+    void barIsBusyOnlyWhileAFileLoads();
     void aboutWindowIsOneWindow();
     void dropAppendsAndPlaysLast();
     void firstRunDefaultsAndFirstClose();
@@ -164,7 +166,7 @@ void MainWindowTest::dropAppendsAndPlaysLast() {
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QCOMPARE(r.program().playlist().entries(), paths);
     QCOMPARE(r.program().state().playIndex, 2);
-    QCOMPARE(r.player().fileName(), paths[2]);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), paths[2], 5000);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("c.mp4"));
     QCOMPARE(r.child<QLineEdit>("edNagasa")->text(), QString("00:00:10"));
 }
@@ -231,7 +233,7 @@ void MainWindowTest::everythingSurvivesARestart() {
     QCOMPARE(r.program().playlist().count(), 3);
     QCOMPARE(r.program().state().playIndex, 2); // the last entry starts
     QCOMPARE(r.player().loads, QStringList{r.path("c.mp4")});
-    QCOMPARE(r.player().volume(), 0.3f);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().volume(), 0.3f, 5000);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 0.3f * 270.0f);
 }
 
@@ -244,7 +246,7 @@ void MainWindowTest::itemsWithoutPlaylistFile() {
         Rig r(dir);
         QVERIFY(r.show());
         QCOMPARE(r.program().playlist().entries(), QStringList{r.path("a.mp4")});
-        QCOMPARE(r.player().fileName(), r.path("a.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), r.path("a.mp4"), 5000);
         QVERIFY(test::writeFile(r.path("b.mp4")));
         r.program().commands().dropFiles({r.path("b.mp4")});
         QVERIFY(r.mainWindow().close());
@@ -254,7 +256,7 @@ void MainWindowTest::itemsWithoutPlaylistFile() {
     Rig r(dir);
     QVERIFY(r.show());
     QCOMPARE(r.program().playlist().entries(), (QStringList{r.path("a.mp4"), r.path("b.mp4")}));
-    QCOMPARE(r.player().fileName(), r.path("b.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), r.path("b.mp4"), 5000);
 }
 
 void MainWindowTest::commandLineFileIsAppendedToTheSavedList() {
@@ -425,8 +427,7 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QVERIFY(test::writeFile(r.path("a.mp4")));
     QVERIFY(test::writeFile(r.path("b.mp4")));
     r.program().commands().dropFiles({r.path("a.mp4"), r.path("b.mp4")});
-    QCoreApplication::processEvents();
-    QCOMPARE(r.desktop.status, DesktopStatus::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(r.desktop.status, DesktopStatus::Playing, 5000);
     QCOMPARE(r.desktop.track.path, r.path("b.mp4"));
 
     // The media key: as the Ply/Stp button.
@@ -437,7 +438,7 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QCOMPARE(r.player().state(), MediaState::Playing);
 
     emit r.desktop.nextRequested();
-    QCOMPARE(r.player().fileName(), r.path("a.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), r.path("a.mp4"), 5000);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("a.mp4"));
 
     emit r.desktop.volumeRequested(0.2);
@@ -446,6 +447,44 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QCOMPARE(r.desktop.volume, double(54.0f / 270.0f));
     QVERIFY(r.mainWindow().close());
     QVERIFY(test::readFile(r.files.iniPath).contains("singl=0.200000002980232\n"));
+}
+
+// The bar is animated (an empty range) while a file loads or stalls, and
+// only then; a load that fails leaves a still, empty bar and says so in the file-name
+// label, without a message box.
+void MainWindowTest::barIsBusyOnlyWhileAFileLoads() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    const auto* bar = r.child<QProgressBar>("ProgressBar1");
+    const auto busy = [bar] { return bar->minimum() == 0 && bar->maximum() == 0; };
+    QVERIFY(!busy());
+
+    QVERIFY(test::writeFile(r.path("a.mp4")));
+    r.program().commands().addAndPlay(r.path("a.mp4"));
+    QVERIFY(busy());
+    QVERIFY(r.settle());
+    QVERIFY(!busy());
+    QCOMPARE(bar->maximum(), 10000);
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("a.mp4"));
+    // A source that stalls while it plays is busy until it plays on.
+    r.player().setBuffering(true);
+    QVERIFY(busy());
+    r.player().setBuffering(false);
+    QVERIFY(!busy());
+    QCOMPARE(bar->maximum(), 10000);
+    r.player().setBuffering(true);
+    r.player().clear();
+    QVERIFY(!busy());
+
+    QVERIFY(test::writeFile(r.path("broken.mp4"))); // there, but it does not load
+    r.program().commands().addAndPlay(r.path("broken.mp4"));
+    QVERIFY(busy());
+    QVERIFY(r.settle());
+    QVERIFY(!busy());
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("broken.mp4 を読み込めません"));
+    QVERIFY(r.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -35,7 +35,7 @@ struct Fed {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    MpvLoadResolver load(7, QStringLiteral("/media/list.m3u8"), true);
+    MpvLoadResolver load(7, QStringLiteral("/media/list.m3u8"));
     Fed fed;
     while (input.remaining_bytes() > 0) {
         const Outcome before = load.outcome();

@@ -3,6 +3,7 @@
 // shown main view and for the hidden snapshot player.
 
 #include "FrameCompare.h"
+#include "LoadWait.h"
 #include "platform/FrameGrabber.h"
 #include "platform/MpvPlayer.h"
 #include "platform/MpvView.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace velumo;
+using velumo::test::loadAndWait;
 
 namespace {
 
@@ -64,7 +66,7 @@ void TestFrameGrabber::matchesFfmpegFrame() {
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     }
-    QVERIFY(player.load(media(QStringLiteral("moving.mp4"))));
+    QVERIFY(loadAndWait(player, media(QStringLiteral("moving.mp4"))));
 
     FrameGrabber grabber(player, view);
     QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
@@ -96,12 +98,12 @@ void TestFrameGrabber::matchesFfmpegFrame() {
 
 void TestFrameGrabber::cancelledByNewFile() {
     MpvPlayer player(QStringLiteral("cancel"), {.profile = PlayerProfile::Snapshot});
-    QVERIFY(player.load(media(QStringLiteral("moving.mp4"))));
+    QVERIFY(loadAndWait(player, media(QStringLiteral("moving.mp4"))));
     FrameGrabber grabber(player);
     QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
     QSignalSpy cancelled(&grabber, &FrameGrabber::cancelled);
     QVERIFY(grabber.start({test::movingFrameTime(100), QSize(500, 320)}));
-    QVERIFY(player.load(media(QStringLiteral("clip.mp4"))));
+    QVERIFY(loadAndWait(player, media(QStringLiteral("clip.mp4"))));
     QCOMPARE(cancelled.count(), 1);
     QVERIFY(!grabber.busy());
     // The seek of the dropped file is never answered into a result.
@@ -119,7 +121,7 @@ void TestFrameGrabber::noNestedEventLoop() {
     // Program timers keep firing only between the steps of a shot, never
     // inside a call of the grabber: start() returns before any result.
     MpvPlayer player(QStringLiteral("loop"), {.profile = PlayerProfile::Snapshot});
-    QVERIFY(player.load(media(QStringLiteral("moving.mp4"))));
+    QVERIFY(loadAndWait(player, media(QStringLiteral("moving.mp4"))));
     FrameGrabber grabber(player);
     QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
     int ticks = 0;

@@ -2,6 +2,7 @@
 // and view (headless).
 
 #include "FakeMediaPlayer.h"
+#include "LoadWait.h"
 #include "platform/FrameGrabber.h"
 
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 using namespace velumo;
+using velumo::test::loadAndWait;
 using namespace std::chrono_literals;
 
 namespace {
@@ -62,7 +64,7 @@ void TestFrameGrabberSteps::shot() {
     QFETCH(bool, timedOut);
 
     Rig rig;
-    QVERIFY(rig.player.load(kClip));
+    QVERIFY(loadAndWait(rig.player, kClip));
     rig.player.answersSeeks = answersSeeks;
     FakeMediaView* view = nullptr; // owned by its widget, a child of the window
     if (withView) {
@@ -97,7 +99,7 @@ void TestFrameGrabberSteps::refusedStarts() {
     FrameGrabber grabber(rig.player);
     // No media.
     QVERIFY(!grabber.start({kUnitsPerSecond, QSize(50, 50)}));
-    QVERIFY(rig.player.load(kClip));
+    QVERIFY(loadAndWait(rig.player, kClip));
     // Neither a view nor a size.
     QVERIFY(!grabber.start({kUnitsPerSecond, QSize()}));
     // One shot at a time.
@@ -118,13 +120,13 @@ void TestFrameGrabberSteps::cancelledWhenMediaChanges_data() {
 void TestFrameGrabberSteps::cancelledWhenMediaChanges() {
     QFETCH(bool, reload);
     Rig rig;
-    QVERIFY(rig.player.load(kClip));
+    QVERIFY(loadAndWait(rig.player, kClip));
     FrameGrabber grabber(rig.player);
     QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
     QSignalSpy cancelled(&grabber, &FrameGrabber::cancelled);
     QVERIFY(grabber.start({3 * kUnitsPerSecond, QSize(50, 50), 100ms}));
     if (reload)
-        QVERIFY(rig.player.load(kOther));
+        QVERIFY(loadAndWait(rig.player, kOther));
     else
         rig.player.clear();
     QCOMPARE(cancelled.count(), 1);
@@ -137,7 +139,7 @@ void TestFrameGrabberSteps::cancelledWhenMediaChanges() {
 
 void TestFrameGrabberSteps::cancelEndsQuietly() {
     Rig rig;
-    QVERIFY(rig.player.load(kClip));
+    QVERIFY(loadAndWait(rig.player, kClip));
     FrameGrabber grabber(rig.player);
     QSignalSpy grabbed(&grabber, &FrameGrabber::grabbed);
     QSignalSpy cancelled(&grabber, &FrameGrabber::cancelled);

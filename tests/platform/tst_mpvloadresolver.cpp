@@ -1,6 +1,11 @@
 #include "platform/MpvLoadResolver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace velumo;
 
@@ -12,7 +17,7 @@ using EndKind = MpvLoadResolver::EndKind;
 // being redirect, error or other) to a resolver and describes its outcome:
 // "waiting", "loaded <entry>" or "failed: <reason>".
 QString resolve(const QString& steps) {
-    MpvLoadResolver load(1, QStringLiteral("/m/list.m3u8"), true);
+    MpvLoadResolver load(1, QStringLiteral("/m/list.m3u8"));
     for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString& verb = words.at(0);
@@ -55,6 +60,8 @@ class TestMpvLoadResolver : public QObject {
 private slots:
     void outcome_data();
     void outcome();
+    void localDeadEnd_data();
+    void localDeadEnd();
 };
 
 void TestMpvLoadResolver::outcome_data() {
@@ -126,6 +133,59 @@ void TestMpvLoadResolver::outcome() {
     QFETCH(QString, steps);
     QFETCH(QString, outcome);
     QCOMPARE(resolve(steps), outcome);
+}
+
+void TestMpvLoadResolver::localDeadEnd_data() {
+    QTest::addColumn<QStringList>("files"); // "name: entry, entry" (a list) or "name" (a file)
+    QTest::addColumn<QString>("path");      // asked for, in the folder
+    QTest::addColumn<bool>("playable");
+
+    QTest::newRow("file") << QStringList{"a.mp4"} << "a.mp4" << true;
+    QTest::newRow("missing") << QStringList{} << "a.mp4" << false;
+    QTest::newRow("folder") << QStringList{} << "sub" << false;
+    QTest::newRow("fifo") << QStringList{} << "fifo" << false;
+    QTest::newRow("address") << QStringList{} << "http://127.0.0.1:1/radio" << true;
+    QTest::newRow("list of a file") << QStringList{"a.mp4", "l.m3u8: a.mp4"} << "l.m3u8" << true;
+    QTest::newRow("list of an address")
+        << QStringList{"l.m3u: http://127.0.0.1:1/radio"} << "l.m3u" << true;
+    QTest::newRow("list naming itself") << QStringList{"l.m3u8: l.m3u8"} << "l.m3u8" << false;
+    QTest::newRow("two lists naming each other")
+        << QStringList{"l.m3u8: m.m3u8", "m.m3u8: l.m3u8"} << "l.m3u8" << false;
+    QTest::newRow("itself, then a file")
+        << QStringList{"a.mp4", "l.m3u8: l.m3u8, a.mp4"} << "l.m3u8" << true;
+    QTest::newRow("missing entries, a fifo and a folder")
+        << QStringList{"l.m3u8: x.mp4, y.mp4, fifo, sub"} << "l.m3u8" << false;
+    QTest::newRow("a list of lists, the last with a file")
+        << QStringList{"a.mp4", "l.m3u8: m.m3u8, n.m3u8", "m.m3u8: l.m3u8", "n.m3u8: a.mp4"}
+        << "l.m3u8" << true;
+    QTest::newRow("empty list") << QStringList{"l.m3u8:"} << "l.m3u8" << false;
+}
+
+// What can never play is told before mpv is asked, without waiting.
+void TestMpvLoadResolver::localDeadEnd() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, path);
+    QFETCH(bool, playable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600) ==
+            0);
+    for (const QString& file : std::as_const(files)) {
+        const qsizetype colon = file.indexOf(QLatin1Char(':'));
+        QFile out(dir.filePath(colon < 0 ? file : file.left(colon)));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        if (colon >= 0) {
+            out.write("#EXTM3U\n");
+            for (const QString& entry :
+                 file.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                out.write(entry.trimmed().toUtf8() + "\n");
+        }
+        QVERIFY(out.flush());
+    }
+    const QString asked = path.contains(QLatin1String("://")) ? path : dir.filePath(path);
+    const QString reason = MpvLoadResolver::localDeadEnd(asked);
+    QVERIFY2(reason.isEmpty() == playable, qPrintable(reason));
 }
 
 QTEST_GUILESS_MAIN(TestMpvLoadResolver)

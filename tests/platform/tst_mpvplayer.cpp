@@ -2,6 +2,7 @@
 // here have no view: their renderer takes the frames off screen (software,
 // as this test runs without a GUI application).
 
+#include "LoadWait.h"
 #include "platform/MpvPlayer.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace velumo;
+using velumo::test::loadAndWait;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(velumo::PlayerProfile)
@@ -145,7 +147,7 @@ void TestMpvPlayer::load() {
 
     MpvPlayer player(QStringLiteral("load"));
     QSignalSpy loaded(&player, &IMediaPlayer::loaded);
-    QCOMPARE(player.load(path), ok);
+    QCOMPARE(loadAndWait(player, path), ok);
     QCOMPARE(loaded.count(), ok ? 1 : 0);
 
     if (!ok) {
@@ -181,13 +183,13 @@ void TestMpvPlayer::failedLoadDropsEarlierMedia() {
     QFETCH(QString, bad);
 
     MpvPlayer player(QStringLiteral("drop"));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     player.setVolume(0.5f);
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.2), 5000);
 
     QSignalSpy loaded(&player, &IMediaPlayer::loaded);
-    QVERIFY(!player.load(bad));
+    QVERIFY(!loadAndWait(player, bad));
     verifyEmpty(player);
     settle(player);
     verifyEmpty(player);
@@ -198,11 +200,11 @@ void TestMpvPlayer::switchingFilesKeepsTheNewOne() {
     // The end of the dropped file is reported after the new one started;
     // it must not drop the new one.
     MpvPlayer player(QStringLiteral("switch"));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.2), 5000);
 
-    QVERIFY(player.load(media("tone.mp3")));
+    QVERIFY(loadAndWait(player, media("tone.mp3")));
     settle(player);
     QCOMPARE(player.fileName(), media("tone.mp3"));
     QCOMPARE(player.state(), MediaState::Stopped);
@@ -218,9 +220,9 @@ void TestMpvPlayer::loadTimesOut() {
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
     MpvPlayer player(QStringLiteral("timeout"), {.loadTimeout = 500ms});
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QSignalSpy loaded(&player, &IMediaPlayer::loaded);
-    QVERIFY(!player.load(fifo));
+    QVERIFY(!loadAndWait(player, fifo));
     verifyEmpty(player);
 
     // The late end of the timed-out load must not disturb the player.
@@ -228,7 +230,7 @@ void TestMpvPlayer::loadTimesOut() {
     verifyEmpty(player);
     QCOMPARE(loaded.count(), 0);
 
-    QVERIFY(player.load(media("short.mp4")));
+    QVERIFY(loadAndWait(player, media("short.mp4")));
     QCOMPARE(player.state(), MediaState::Stopped);
     QVERIFY(qAbs(player.duration() - seconds(1.0)) <= seconds(0.05));
 }
@@ -248,7 +250,7 @@ void TestMpvPlayer::volume() {
     QFETCH(float, expected);
 
     MpvPlayer player(QStringLiteral("volume"));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QCOMPARE(player.volume(), 1.0f);
     player.setVolume(set);
     QCOMPARE(player.volume(), expected);
@@ -260,14 +262,14 @@ void TestMpvPlayer::volume() {
     QCOMPARE(player.volume(), 1.0f);
     player.setVolume(0.5f);
     QCOMPARE(player.volume(), 1.0f);
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QCOMPARE(player.volume(), 1.0f);
 }
 
 void TestMpvPlayer::playAndStop() {
     MpvPlayer player(QStringLiteral("play"));
     QSignalSpy states(&player, &IMediaPlayer::stateChanged);
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QCOMPARE(player.state(), MediaState::Stopped);
 
     player.play();
@@ -294,11 +296,11 @@ void TestMpvPlayer::playAndStop() {
 
 void TestMpvPlayer::reloadStartsAgainAtZero() {
     MpvPlayer player(QStringLiteral("reload"));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.5), 5000);
 
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QCOMPARE(player.currentTime(), MediaTime(0));
     QCOMPARE(player.state(), MediaState::Stopped);
     settle(player);
@@ -322,7 +324,7 @@ void TestMpvPlayer::seekReportsTarget() {
 
     MpvPlayer player(QStringLiteral("seek"));
     QSignalSpy finished(&player, &IMediaPlayer::seekFinished);
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     if (playing)
         player.play();
 
@@ -363,10 +365,10 @@ void TestMpvPlayer::seekReportsTarget() {
 
 void TestMpvPlayer::seekOfDroppedMediaIsNotAnswered() {
     MpvPlayer player(QStringLiteral("seek dropped"));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QSignalSpy finished(&player, &IMediaPlayer::seekFinished);
     player.seek(seconds(2));
-    QVERIFY(player.load(media("short.mp4")));
+    QVERIFY(loadAndWait(player, media("short.mp4")));
     settle(player);
     QCOMPARE(finished.count(), 0);
     QCOMPARE(player.currentTime(), MediaTime(0));
@@ -424,7 +426,7 @@ void TestMpvPlayer::loadAsyncSuperseded() {
 
     // A blocking load supersedes a running asynchronous one.
     player.loadAsync(media("tone.mp3"));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     settle(player);
     QCOMPARE(player.fileName(), media("clip.mp4"));
     QCOMPARE(failed.count(), 0);
@@ -460,7 +462,7 @@ void TestMpvPlayer::playlistFile() {
     MpvPlayer player(QStringLiteral("playlist"), {.loadTimeout = 5000ms});
     QSignalSpy loaded(&player, &IMediaPlayer::loaded);
     const bool ok = !plays.isEmpty();
-    QCOMPARE(player.load(list), ok);
+    QCOMPARE(loadAndWait(player, list), ok);
     QCOMPARE(loaded.count(), ok ? 1 : 0);
     if (!ok) {
         verifyEmpty(player);
@@ -505,7 +507,7 @@ void TestMpvPlayer::profiles() {
     MpvPlayer player(QStringLiteral("profile"), {.profile = profile});
     QCOMPARE(player.hasCore(), coreAtOnce);
     verifyEmpty(player);
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QVERIFY(player.hasCore());
     QVERIFY(player.isValid());
     QCOMPARE(player.muted(), muted);
@@ -522,7 +524,7 @@ void TestMpvPlayer::profiles() {
 
 void TestMpvPlayer::playToEnd() {
     MpvPlayer player(QStringLiteral("end"));
-    QVERIFY(player.load(media("short.mp4")));
+    QVERIFY(loadAndWait(player, media("short.mp4")));
     QSignalSpy ended(&player, &IMediaPlayer::endOfFile);
     player.play();
     QVERIFY(ended.wait(10000));
@@ -561,7 +563,7 @@ void TestMpvPlayer::stillImageStaysShown() {
 
     MpvPlayer player(QStringLiteral("still"));
     QSignalSpy ended(&player, &IMediaPlayer::endOfFile);
-    QVERIFY(player.load(path));
+    QVERIFY(loadAndWait(player, path));
     QCOMPARE(player.duration(), MediaTime(0));
     QCOMPARE(player.currentTime(), MediaTime(0));
     player.play();
@@ -582,7 +584,7 @@ void TestMpvPlayer::stillImageStaysShown() {
 
 void TestMpvPlayer::seekPastEnd() {
     MpvPlayer player(QStringLiteral("past end"));
-    QVERIFY(player.load(media("short.mp4")));
+    QVERIFY(loadAndWait(player, media("short.mp4")));
     player.setCurrentTime(player.duration() + seconds(5));
     QCOMPARE(player.currentTime(), player.duration());
     settle(player);
@@ -599,7 +601,7 @@ void TestMpvPlayer::seekPastEnd() {
 
 void TestMpvPlayer::clearDropsMedia() {
     MpvPlayer player(QStringLiteral("clear"));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > seconds(0.2), 5000);
 
@@ -611,7 +613,7 @@ void TestMpvPlayer::clearDropsMedia() {
     settle(player);
     verifyEmpty(player);
 
-    QVERIFY(player.load(media("short.mp4")));
+    QVERIFY(loadAndWait(player, media("short.mp4")));
     QCOMPARE(player.state(), MediaState::Stopped);
 }
 

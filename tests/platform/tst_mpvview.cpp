@@ -3,6 +3,7 @@
 // on Qt's offscreen platform (software rendering only; OpenGL cases skip).
 
 #include "FakeMediaPlayer.h"
+#include "LoadWait.h"
 #include "platform/MpvBackend.h"
 #include "platform/MpvPlayer.h"
 #include "platform/MpvView.h"
@@ -18,6 +19,7 @@
 #include <memory>
 
 using namespace velumo;
+using velumo::test::loadAndWait;
 using Api = MpvRenderer::Api;
 
 Q_DECLARE_METATYPE(velumo::MpvRenderer::Api)
@@ -218,7 +220,7 @@ void TestMpvView::showsPicture() {
 
     if (showFirst)
         QVERIFY(showAndExpose(*widget));
-    QVERIFY(player.load(media("red.mp4")));
+    QVERIFY(loadAndWait(player, media("red.mp4")));
     QCOMPARE(player.videoSize(), QSizeF(320, 240));
     if (!showFirst)
         QVERIFY(showAndExpose(*widget));
@@ -256,8 +258,8 @@ void TestMpvView::pictureMatchesAcrossApis() {
         widget->resize(kViewSize);
         QVERIFY(showAndExpose(*widget));
     }
-    QVERIFY(glPlayer.load(media("clip.mp4")));
-    QVERIFY(swPlayer.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(glPlayer, media("clip.mp4")));
+    QVERIFY(loadAndWait(swPlayer, media("clip.mp4")));
 
     QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(swView->grab()), kPictureTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(glView->grab()), kPictureTimeoutMs);
@@ -286,7 +288,7 @@ void TestMpvView::hiddenPlayerRendersFrame() {
         widget.reset((new MpvView(player))->widget());
         widget->resize(450, 320);
     }
-    QVERIFY(player.load(media("red.mp4")));
+    QVERIFY(loadAndWait(player, media("red.mp4")));
     const QSize size(500, 320);
     // 320 x 240 fitted into 500 x 320: 427 x 320 in the middle, bars left
     // and right.
@@ -304,8 +306,8 @@ void TestMpvView::hiddenPlayerRendersFrame() {
     std::unique_ptr<QWidget> shownWidget(view->widget());
     shownWidget->resize(size);
     QVERIFY(showAndExpose(*shownWidget));
-    QVERIFY(shown.load(media("clip.mp4")));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(shown, media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(player.renderFrame(size)), kPictureTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(view->grab()), kPictureTimeoutMs);
     if (shownWidget->devicePixelRatioF() == 1.0) {
@@ -334,7 +336,7 @@ void TestMpvView::seekFrameDrawn() {
     std::unique_ptr<QWidget> widget(view->widget());
     widget->resize(kViewSize);
     QVERIFY(showAndExpose(*widget));
-    QVERIFY(player.load(media("clip.mp4")));
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
     QCOMPARE(view->lastDrawnSeek(), SeekSerial(0));
 
     QSignalSpy drawn(view, &IMediaView::seekFrameDrawn);
@@ -347,7 +349,7 @@ void TestMpvView::seekFrameDrawn() {
         QCOMPARE(view->lastDrawnSeek(), serial);
     }
     // A new file starts with no seek drawn.
-    QVERIFY(player.load(media("short.mp4")));
+    QVERIFY(loadAndWait(player, media("short.mp4")));
     QCOMPARE(view->lastDrawnSeek(), SeekSerial(0));
 }
 
@@ -368,7 +370,7 @@ void TestMpvView::survivesMoveToAnotherWindow() {
     QWidget* widget = view->widget();
     widget->setGeometry(QRect(QPoint(0, 0), kViewSize));
     QVERIFY(showAndExpose(*first));
-    QVERIFY(player.load(media("red.mp4")));
+    QVERIFY(loadAndWait(player, media("red.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
 
     QWidget second;
@@ -408,7 +410,7 @@ void TestMpvView::destroyOrder() {
     std::unique_ptr<QWidget> widget(view->widget());
     widget->resize(kViewSize);
     QVERIFY(showAndExpose(*widget));
-    QVERIFY(player->load(media("red.mp4")));
+    QVERIFY(loadAndWait(*player, media("red.mp4")));
     player->play();
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
 
@@ -422,7 +424,7 @@ void TestMpvView::destroyOrder() {
     widget.reset();
     QCOMPARE(player->frameSink(), nullptr);
     // The player goes on, its frames taken off screen.
-    QVERIFY(player->load(media("clip.mp4")));
+    QVERIFY(loadAndWait(*player, media("clip.mp4")));
     QCOMPARE(player->videoSize(), QSizeF(320, 240));
     player->play();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentTime() > mediaTimeFromSeconds(0.2), 5000);
@@ -452,7 +454,7 @@ void TestMpvView::backendMakesBoundViews() {
     parent.resize(kViewSize);
     view->widget()->setGeometry(QRect(QPoint(0, 0), kViewSize));
     QVERIFY(showAndExpose(parent));
-    QVERIFY(player->load(media("red.mp4")));
+    QVERIFY(loadAndWait(*player, media("red.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(*view)), kPictureTimeoutMs);
 }
 

@@ -3,6 +3,7 @@
 // meets the same behaviour in the program.
 
 #include "FakeMediaPlayer.h"
+#include "LoadWait.h"
 #include "platform/MpvBackend.h"
 #include "platform/MpvPlayer.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace velumo;
+using velumo::test::loadAndWait;
 
 namespace {
 
@@ -168,7 +170,7 @@ const QList<std::pair<const char*, Case>>& cases() {
              IMediaPlayer& p = s.player();
              QSignalSpy loaded(&p, &IMediaPlayer::loaded);
              QSignalSpy states(&p, &IMediaPlayer::stateChanged);
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              QCOMPARE(loaded.count(), 1);
              QCOMPARE(states.count(), 1);
              QCOMPARE(states.at(0).at(0).value<MediaState>(), MediaState::Stopped);
@@ -183,9 +185,9 @@ const QList<std::pair<const char*, Case>>& cases() {
         {"failed load drops the media",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              QSignalSpy loaded(&p, &IMediaPlayer::loaded);
-             QVERIFY(!p.load(media("no-such-file.mp4")));
+             QVERIFY(!loadAndWait(p, media("no-such-file.mp4")));
              verifyEmpty(p);
              settle(p);
              verifyEmpty(p);
@@ -194,10 +196,10 @@ const QList<std::pair<const char*, Case>>& cases() {
         {"a new load starts at volume 1",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              p.setVolume(0.3f);
              QCOMPARE(p.volume(), 0.3f);
-             QVERIFY(p.load(media("short.mp4")));
+             QVERIFY(loadAndWait(p, media("short.mp4")));
              QCOMPARE(p.volume(), 1.0f);
              p.setVolume(1.5f);
              QCOMPARE(p.volume(), 1.0f);
@@ -207,7 +209,7 @@ const QList<std::pair<const char*, Case>>& cases() {
         {"seeks clamp to the media and are answered in order",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
              const SeekSerial below = p.seek(seconds(-5));
              QVERIFY(below > 0);
@@ -251,7 +253,7 @@ const QList<std::pair<const char*, Case>>& cases() {
         {"play at the end of the file stays stopped",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
-             QVERIFY(p.load(media("short.mp4")));
+             QVERIFY(loadAndWait(p, media("short.mp4")));
              QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
              const SeekSerial toEnd = p.seek(p.duration());
              QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, toEnd), kWaitMs);
@@ -269,7 +271,7 @@ const QList<std::pair<const char*, Case>>& cases() {
         {"playing to the end reports it once and stops there",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
-             QVERIFY(p.load(media("short.mp4")));
+             QVERIFY(loadAndWait(p, media("short.mp4")));
              QSignalSpy ended(&p, &IMediaPlayer::endOfFile);
              s.playToEnd();
              settle(p);
@@ -280,7 +282,7 @@ const QList<std::pair<const char*, Case>>& cases() {
         {"clear drops the media",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              p.play();
              QSignalSpy states(&p, &IMediaPlayer::stateChanged);
              p.clear();
@@ -313,7 +315,7 @@ const QList<std::pair<const char*, Case>>& cases() {
          [](Subject& s) {
              IMediaPlayer& p = s.player();
              SignalLog log(p);
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              QCOMPARE(log.entries(), QStringList({"loaded Stopped clip.mp4", "Stopped"}));
              p.clear();
              settle(p);
@@ -328,10 +330,10 @@ const QList<std::pair<const char*, Case>>& cases() {
          [](Subject& s) {
              IMediaPlayer& p = s.player();
              SignalLog log(p);
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              settle(p);
              log.clear();
-             QVERIFY(p.load(media("short.mp4")));
+             QVERIFY(loadAndWait(p, media("short.mp4")));
              QCOMPARE(log.entries(),
                       QStringList({"Unavailable", "loaded Stopped short.mp4", "Stopped"}));
              p.play();
@@ -353,7 +355,7 @@ const QList<std::pair<const char*, Case>>& cases() {
         {"an asynchronous load holds no media until it has loaded",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              p.play();
              settle(p);
              QSignalSpy loaded(&p, &IMediaPlayer::loaded);

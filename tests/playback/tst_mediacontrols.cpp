@@ -26,7 +26,9 @@ struct Rig {
     Rig()
         : timeText(player),
           commands({playlist, state, player, dialogs, timeText, transportTimer, seekPreviewTimer}),
-          volume(state, player), controls({playlist, state, player, commands, volume, desktop}) {}
+          transport({playlist, state, player, commands, timeText, transportTimer}),
+          volume(state, player),
+          controls({playlist, state, player, commands, transport, volume, desktop}) {}
 
     QString media(const QString& name, MediaTime duration = 100 * kSecond) {
         const QString path = dir.filePath(name);
@@ -45,6 +47,11 @@ struct Rig {
     void startAt(int index) {
         playlist.select(index);
         commands.playSelected(index);
+        settle();
+    }
+    // Waits, bounded, until no load of the commands is pending.
+    void settle() {
+        QVERIFY(QTest::qWaitFor([this] { return !commands.loadPending(); }, 5000));
         QCoreApplication::processEvents();
     }
 
@@ -57,6 +64,7 @@ struct Rig {
     QTimer seekPreviewTimer;
     TimeText timeText;
     PlaylistCommands commands;
+    Transport transport;
     VolumeControl volume;
     FakeDesktopControls desktop;
     MediaControls controls;
@@ -146,6 +154,7 @@ void MediaControlsTest::playRequests() {
     }
     r.transportTimer.start();
     request(r.desktop, name);
+    r.settle();
     QCOMPARE(r.player.state(), after);
     QCOMPARE(r.transportTimer.isActive(), timerOn);
     if (after != MediaState::Unavailable)
@@ -199,6 +208,8 @@ void MediaControlsTest::nextAndPrevious() {
     const int loadsBefore = int(r.player.loads.size());
 
     request(r.desktop, name);
+
+    r.settle();
     QCOMPARE(r.player.loads.size() - loadsBefore, loads);
     QCOMPARE(r.state.playIndex, started);
     QCOMPARE(r.playlist.selectedIndex(), started);
@@ -222,6 +233,7 @@ void MediaControlsTest::nextEndsAPendingAdvance() {
     r.playlist.setEntries({a, r.missing("x.mp4"), c});
     r.state.nextPending = true;
     emit r.desktop.nextRequested();
+    r.settle();
     QCOMPARE(r.player.fileName(), a);
     QVERIFY(!r.state.nextPending);
 
@@ -230,6 +242,7 @@ void MediaControlsTest::nextEndsAPendingAdvance() {
     r.state.playIndex = 0;
     r.state.nextPending = true;
     emit r.desktop.nextRequested();
+    r.settle();
     QCOMPARE(r.player.fileName(), a);
     QVERIFY(r.state.nextPending);
     QCOMPARE(r.state.playIndex, 0);
@@ -237,6 +250,7 @@ void MediaControlsTest::nextEndsAPendingAdvance() {
     // An empty list: nothing.
     r.playlist.clear();
     emit r.desktop.previousRequested();
+    r.settle();
     QCOMPARE(r.player.fileName(), a);
     QVERIFY(r.dialogs.messages.isEmpty());
 }
@@ -300,6 +314,7 @@ void MediaControlsTest::openAddsAndPlays() {
     r.playlist.setEntries({a});
     r.startAt(0);
     emit r.desktop.openRequested(b);
+    r.settle();
     QCOMPARE(r.playlist.entries(), QStringList({a, b}));
     QCOMPARE(r.state.playIndex, 1);
     QCOMPARE(r.playlist.selectedIndex(), 1);
@@ -308,6 +323,7 @@ void MediaControlsTest::openAddsAndPlays() {
 
     // A missing file is warned about as at a start with it.
     emit r.desktop.openRequested(r.missing("gone.mp4"));
+    r.settle();
     QCOMPARE(r.playlist.count(), 3);
     QCOMPARE(r.dialogs.messages.size(), 1);
 }
@@ -385,6 +401,8 @@ void MediaControlsTest::publishesThePlayersState() {
     QCOMPARE(r.desktop.abilities, (DesktopAbilities{.canGoNext = true, .canGoPrevious = true}));
 
     emit r.desktop.nextRequested();
+
+    r.settle();
     QCoreApplication::processEvents();
     QCOMPARE(r.desktop.track.path, b);
     QCOMPARE(r.desktop.track.length, 7 * kSecond);

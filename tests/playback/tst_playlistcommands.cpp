@@ -5,9 +5,12 @@
 #include "playback/PlaylistCommands.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +19,13 @@
 using namespace velumo;
 
 namespace {
+
+// Starts `path` and waits, bounded, for the outcome of its load.
+bool startAndWait(PlaylistCommands& commands, const QString& path) {
+    std::optional<bool> outcome;
+    commands.loadAndPlay(path, [&](bool loaded) { outcome = loaded; });
+    return QTest::qWaitFor([&] { return outcome.has_value(); }, 5000) && *outcome;
+}
 
 constexpr MediaTime kSecond = kUnitsPerSecond;
 
@@ -47,6 +57,11 @@ struct Recorder {
 // them as media of 10 s each.
 struct Rig {
     Rig() : timeText(player), control(deps()) { view.attach(control); }
+    // Waits, bounded, until no load of the commands is pending.
+    void settle() {
+        QVERIFY(QTest::qWaitFor([this] { return !control.loadPending(); }, 5000));
+        QCoreApplication::processEvents();
+    }
     PlaylistCommands::Deps deps() {
         return {playlist, state, player, dialogs, timeText, transportTimer, seekPreviewTimer};
     }
@@ -86,6 +101,8 @@ struct Rig {
 class PlaylistCommandsTest : public QObject {
     Q_OBJECT
 private slots:
+    void laterStartSupersedesAPendingOne();
+    void entryThatIsNoFileCannotBePlayed();
     void pathParts_data();
     void pathParts();
     void startSetsPerFileState();
@@ -167,7 +184,7 @@ void PlaylistCommandsTest::startSetsPerFileState() {
     Rig r;
     r.state.volumeLevel = 0.25f;
     const QString path = r.media("movie.one.mp4", 3725 * kSecond + kSecond / 2, {320.5, 241.5});
-    QVERIFY(r.control.loadAndPlay(path));
+    QVERIFY(startAndWait(r.control, path));
 
     QCOMPARE(r.view.loads, 1);
     QCOMPARE(r.state.fileDir, QDir(r.dir.path()).path() + "/");
@@ -207,7 +224,7 @@ void PlaylistCommandsTest::durationInSeconds() {
     QFETCH(qint64, duration);
     QFETCH(float, seconds);
     Rig r;
-    QVERIFY(r.control.loadAndPlay(r.media("clip.mp4", duration)));
+    QVERIFY(startAndWait(r.control, r.media("clip.mp4", duration)));
     QCOMPARE(r.state.durationSec, seconds);
     QCOMPARE(r.view.seekMax, static_cast<double>(seconds));
 }
@@ -215,12 +232,12 @@ void PlaylistCommandsTest::durationInSeconds() {
 void PlaylistCommandsTest::failedStartKeepsPreviousFileState() {
     Rig r;
     const QString good = r.media("good.mp4", 5 * kSecond);
-    QVERIFY(r.control.loadAndPlay(good));
+    QVERIFY(startAndWait(r.control, good));
     r.transportTimer.stop();
     const QString bad = r.missing("bad.mp4");
     test::writeFile(bad); // exists, but the player cannot load it
 
-    QVERIFY(!r.control.loadAndPlay(bad));
+    QVERIFY(!startAndWait(r.control, bad));
     QCOMPARE(r.view.loads, 2);
     QCOMPARE(r.player.state(), MediaState::Unavailable);
     QCOMPARE(r.state.playingFile, good);
@@ -236,6 +253,7 @@ void PlaylistCommandsTest::dropAppendsInOrderAndStartsLast() {
     r.state.sliderGuard = 1;
     const QStringList dropped{r.media("d0.mp4"), r.media("d1.mp4"), r.media("d2.mp4")};
     r.control.dropFiles(dropped);
+    r.settle();
     QCOMPARE(r.playlist.entries().mid(2), dropped);
     QCOMPARE(r.playlist.selectedIndex(), 4);
     QCOMPARE(r.state.playIndex, 4);
@@ -250,6 +268,7 @@ void PlaylistCommandsTest::droppedFolderIsReportedAndNextStarts() {
     const QString folder = r.dir.filePath("sub");
     QVERIFY(QDir().mkpath(folder));
     r.control.dropFiles({folder});
+    r.settle();
 
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Warning);
@@ -267,6 +286,7 @@ void PlaylistCommandsTest::lastEntryMissingWrapsToFirst() {
     r.transportTimer.start();
     r.seekPreviewTimer.start();
     r.control.startEntry(3);
+    r.settle();
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.state.playIndex, 0);
     QCOMPARE(r.player.fileName(), paths[0]);
@@ -279,6 +299,7 @@ void PlaylistCommandsTest::bothEntriesMissingTriesOnceAndStops() {
     r.playlist.setEntries({r.missing("a.mp4"), r.missing("b.mp4")});
     r.transportTimer.start();
     r.control.startEntry(0);
+    r.settle();
     QCOMPARE(r.dialogs.messages.size(), 1); // no second message for the entry tried unchecked
     QCOMPARE(r.player.loads, QStringList{r.missing("b.mp4")});
     QCOMPARE(r.state.playIndex, 1);
@@ -292,7 +313,9 @@ void PlaylistCommandsTest::clickOnMissingEntryWithShift() {
     const QStringList paths = r.fill(2);
     r.playlist.append({r.missing("gone.mp4")});
     r.control.startEntry(1);
+    r.settle();
     r.control.playEntry(2, true);
+    r.settle();
 
     QCOMPARE(r.dialogs.messages.size(), 2);
     QCOMPARE(r.dialogs.messages[0].text, r.missing("gone.mp4") + "\nがみつかりません");
@@ -309,6 +332,7 @@ void PlaylistCommandsTest::clickStartsEntryWithoutTouchingTimer() {
     const QStringList paths = r.fill(3);
     r.state.sliderGuard = 1;
     r.control.playEntry(2, false);
+    r.settle();
     QCOMPARE(r.state.playIndex, 2);
     QCOMPARE(r.player.fileName(), paths[2]);
     QCOMPARE(r.state.sliderGuard, 1);
@@ -380,9 +404,11 @@ void PlaylistCommandsTest::removal() {
     Rig r;
     const QStringList paths = r.fill(5);
     r.control.startEntry(playIndex);
+    r.settle();
     r.player.advance(4 * kSecond);
     r.player.loads.clear();
     r.control.removeEntry(removed);
+    r.settle();
 
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Confirmation);
@@ -400,8 +426,10 @@ void PlaylistCommandsTest::removingOnlyEntryKeepsPlaying() {
     Rig r;
     const QStringList paths = r.fill(1);
     r.control.startEntry(0);
+    r.settle();
     r.player.loads.clear();
     r.control.removeEntry(0);
+    r.settle();
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.player.fileName(), paths[0]);
@@ -412,8 +440,10 @@ void PlaylistCommandsTest::removalDeclinedRestoresSelection() {
     Rig r;
     r.fill(4);
     r.control.startEntry(1);
+    r.settle();
     r.dialogs.answers = {MessageButton::No};
     r.control.removeEntry(3);
+    r.settle();
     QCOMPARE(r.playlist.count(), 4);
     QCOMPARE(r.playlist.selectedIndex(), 1);
     QCOMPARE(r.state.playIndex, 1);
@@ -423,6 +453,7 @@ void PlaylistCommandsTest::clearAsksAndClears() {
     Rig r;
     r.fill(3);
     r.control.startEntry(2);
+    r.settle();
     r.dialogs.answers = {MessageButton::No};
     r.control.clearList();
     QCOMPARE(r.playlist.count(), 3);
@@ -442,12 +473,16 @@ void PlaylistCommandsTest::clearAsksAndClears() {
 void PlaylistCommandsTest::pressesOnEmptyListOrBesideEntries() {
     Rig r;
     r.control.playEntry(-1, true);
+    r.settle();
     r.control.removeEntry(-1);
+    r.settle();
     r.control.clearList();
     QVERIFY(r.dialogs.messages.isEmpty());
     r.fill(2);
     r.control.playEntry(-1, true);
+    r.settle();
     r.control.removeEntry(-1);
+    r.settle();
     QVERIFY(r.dialogs.messages.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.playlist.count(), 2);
@@ -483,6 +518,7 @@ void PlaylistCommandsTest::folderSearchCollectsDepthFirst() {
     r.fill(1);
     r.dialogs.folderAnswer = root;
     r.control.addFolder();
+    r.settle();
     QCOMPARE(r.dialogs.folderTitles, QStringList{"フォルダ選択"});
     QCOMPARE(r.playlist.count(), 1 + found.size());
     QCOMPARE(r.playlist.entries().mid(1), found);
@@ -511,6 +547,7 @@ void PlaylistCommandsTest::folderSearchWithNothingFound() {
     QVERIFY(QDir().mkpath(empty));
     r.dialogs.folderAnswer = empty;
     r.control.addFolder();
+    r.settle();
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QVERIFY(r.dialogs.messages.isEmpty());
@@ -518,8 +555,10 @@ void PlaylistCommandsTest::folderSearchWithNothingFound() {
 
     const QStringList paths = r.fill(2);
     r.control.startEntry(1);
+    r.settle();
     r.player.advance(3 * kSecond);
     r.control.addFolder();
+    r.settle();
     QCOMPARE(r.player.loads.last(), paths[1]);
     QCOMPARE(r.player.currentTime(), MediaTime(0));
 }
@@ -528,6 +567,7 @@ void PlaylistCommandsTest::folderSearchCancelled() {
     Rig r;
     r.fill(2);
     r.control.addFolder();
+    r.settle();
     QCOMPARE(r.playlist.count(), 2);
     QVERIFY(r.player.loads.isEmpty());
     QCOMPARE(r.view.scrolledHome, 0);
@@ -542,6 +582,7 @@ void PlaylistCommandsTest::stopPlayToggles() {
 
     r.fill(1);
     r.control.startEntry(0);
+    r.settle();
     QCOMPARE(r.player.state(), MediaState::Playing);
     r.control.togglePlay();
     QCOMPARE(r.player.state(), MediaState::Stopped);
@@ -563,6 +604,7 @@ void PlaylistCommandsTest::fileInformationMessage() {
 
     const QString path = r.media("v.mp4", 65 * kSecond, {640, 360});
     r.control.addAndPlay(path);
+    r.settle();
     r.control.showFileInfo();
     QCOMPARE(r.dialogs.messages[1].text, path + "\n640x360  00:01:05");
 }
@@ -571,12 +613,14 @@ void PlaylistCommandsTest::openButton() {
     Rig r;
     r.control.setOpenFilter("FILTER");
     r.control.openFile(); // cancelled
+    r.settle();
     QCOMPARE(r.dialogs.openFilters, QStringList{"FILTER"});
     QVERIFY(r.playlist.isEmpty());
 
     r.fill(2);
     r.dialogs.openFileAnswer = r.media("chosen.mp4");
     r.control.openFile();
+    r.settle();
     QCOMPARE(r.playlist.count(), 3);
     QCOMPARE(r.playlist.at(2), r.dialogs.openFileAnswer);
     QCOMPARE(r.state.playIndex, 2);
@@ -584,6 +628,8 @@ void PlaylistCommandsTest::openButton() {
     QCOMPARE(r.view.scrolledHome, 1);
 
     r.control.addFolder();
+
+    r.settle();
     QCOMPARE(r.dialogs.folderTitles.size(), 1);
 }
 
@@ -591,6 +637,7 @@ void PlaylistCommandsTest::nowSelectsCurrentEntry() {
     Rig r;
     r.fill(3);
     r.control.startEntry(1);
+    r.settle();
     r.playlist.select(2);
     r.control.selectPlaying();
     QCOMPARE(r.playlist.selectedIndex(), 1);
@@ -625,6 +672,45 @@ void PlaylistCommandsTest::insertPlacesTheEntry() {
     QCOMPARE(playlist.entries(), entries);
     QCOMPARE(playlist.selectedIndex(), selected);
     QCOMPARE(playlist.at(selected), QStringLiteral("b"));
+}
+
+// A start asked while another loads replaces it: the first never reports,
+// whatever its player answers later; the per-file state is the second's.
+void PlaylistCommandsTest::laterStartSupersedesAPendingOne() {
+    Rig r;
+    const QString first = r.media("first.mp4", 5 * kSecond);
+    const QString second = r.media("second.mp4", 7 * kSecond);
+    QStringList outcomes;
+    QStringList failed;
+    QObject::connect(&r.control, &PlaylistCommands::loadFailed,
+                     [&](const QString& path) { failed.append(path); });
+    r.control.loadAndPlay(first, [&](bool ok) { outcomes.append(ok ? "first" : "first failed"); });
+    QVERIFY(r.control.loadPending());
+    r.control.loadAndPlay(second,
+                          [&](bool ok) { outcomes.append(ok ? "second" : "second failed"); });
+    r.settle();
+    QTest::qWait(50); // room for a late answer to the first
+    QCOMPARE(outcomes, QStringList{"second"});
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(r.view.starts, 1);
+    QCOMPARE(r.view.label, QString("second.mp4"));
+    QCOMPARE(r.state.playingFile, second);
+    QCOMPARE(r.player.fileName(), second);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+}
+
+// A name that exists but is no file nor folder (a FIFO) is never loaded: a
+// click on it says that it cannot be played.
+void PlaylistCommandsTest::entryThatIsNoFileCannotBePlayed() {
+    Rig r;
+    const QString fifo = r.dir.filePath("radio.fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    r.playlist.setEntries({fifo});
+    r.control.playEntry(0, false);
+    r.settle();
+    QCOMPARE(r.dialogs.messages.size(), 1);
+    QCOMPARE(r.dialogs.messages[0].text, fifo + "\nは再生できません");
+    QVERIFY(r.player.loads.isEmpty());
 }
 
 QTEST_MAIN(PlaylistCommandsTest)

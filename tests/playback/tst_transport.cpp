@@ -68,11 +68,22 @@ struct Rig {
             return "Idle";
         return "Playing without timer";
     }
-    // Starts entry i as a click on it would.
-    void click(int i) { commands.playEntry(i, false); }
+    // Starts entry i as a click on it would, and lets its load finish.
+    void click(int i) {
+        commands.playEntry(i, false);
+        settle();
+    }
+    // Ticks, each once the load the one before started has finished.
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             transport.tick();
+            settle();
+        }
+    }
+    // Waits, bounded, until no load of the commands is pending.
+    void settle() {
+        QVERIFY(QTest::qWaitFor([this] { return !commands.loadPending(); }, 5000));
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir dir;
@@ -259,9 +270,11 @@ void TransportTest::transitions() {
     Rig r;
     r.dialogs.answers = {MessageButton::Yes};
     from(r);
+    r.settle();
     QCOMPARE(r.phase(), fromPhase);
     r.dialogs.messages.clear();
     event(r);
+    r.settle();
     QCOMPARE(r.phase(), toPhase);
     QCOMPARE(r.state.playIndex, playIndex);
     QCOMPARE(r.fake.fileName().isEmpty() ? QString("-") : namePart(r.fake.fileName()), playing);
@@ -459,6 +472,7 @@ void TransportTest::emptiedListComesToRest() {
     // A later drop starts as from rest: it is not skipped by an old advance.
     r.fill(2);
     r.commands.dropFiles({});
+    r.settle();
     QCOMPARE(r.phase(), QString("Following"));
     r.tick();
     QCOMPARE(r.fake.fileName(), r.entry(1));

@@ -221,8 +221,12 @@ void TestSnapshots::mediaChangedWhileWaiting() {
     rig.frames.autoAnswer = false;
     rig.snapshots.reduced();
     QVERIFY(rig.snapshots.running());
-    QCOMPARE(rig.busy.depth, 1);
+    // The entry loads without the busy state: input and a close still work.
+    QCOMPARE(rig.busy.depth, 0);
     rig.snapshots.fullSize({100, 100}); // no second command while one runs
+    QTRY_COMPARE_WITH_TIMEOUT(rig.frames.requests.size(), 1, 5000);
+    QCOMPARE(rig.busy.depth, 1);
+    rig.snapshots.fullSize({100, 100});
     QCOMPARE(rig.frames.requests.size(), 1);
 
     rig.frames.cancelAsMediaChanged();

@@ -8,6 +8,7 @@
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
 #include "FrameCompare.h"
+#include "LoadWait.h"
 #include "platform/MpvBackend.h"
 #include "platform/PlayerFrameSource.h"
 #include "playback/Playlist.h"
@@ -24,6 +25,7 @@
 #include <clocale>
 
 using namespace velumo;
+using velumo::test::loadAndWait;
 
 namespace {
 
@@ -68,7 +70,7 @@ struct Rig {
 
     bool start() {
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window) || !mainPlayer->load(clip))
+        if (!QTest::qWaitForWindowExposed(&window) || !loadAndWait(*mainPlayer, clip))
             return false;
         state.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
         state.unitsPerSecond = float(kUnitsPerSecond); // as a started file sets it

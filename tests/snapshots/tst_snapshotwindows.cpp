@@ -61,6 +61,7 @@ struct SnapshotWindowRig : public TemporaryFolder, public WindowRig {
         player("MediaPlayer_main").addMedia(file, seconds * kSecond);
         player("MediaPlayer_snap").addMedia(file, seconds * kSecond);
         program().commands().addAndPlay(file);
+        settle();
         player("MediaPlayer_main").setCurrentTime(position);
         return file;
     }
@@ -494,6 +495,7 @@ void TestSnapshotWindows::chapterRunFillsPanel() {
     // A new file hides the thumbnails until the next chapter run; a save
     // then writes nothing and says so.
     rig.program().commands().startEntry(0);
+    QVERIFY(rig.settle());
     QVERIFY(!rig.chapterPanel().imagePanel()->isVisible());
     QVERIFY(!rig.chapterPanel().showsThumbnails());
     QVERIFY(rig.chapterPanel().gridPicture().isNull());
