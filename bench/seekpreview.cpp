@@ -79,6 +79,24 @@ bool waitForSeek(IMediaPlayer& player, SeekSerial serial) {
     return finished;
 }
 
+// Loads `file` into `player` and waits, bounded, for the outcome.
+bool loadAndWait(IMediaPlayer& player, const QString& file) {
+    QEventLoop loop;
+    bool loaded = false;
+    const auto ok = QObject::connect(&player, &IMediaPlayer::loaded, &loop, [&] {
+        loaded = true;
+        loop.quit();
+    });
+    const auto failed =
+        QObject::connect(&player, &IMediaPlayer::loadFailed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    player.loadAsync(file);
+    loop.exec();
+    QObject::disconnect(ok);
+    QObject::disconnect(failed);
+    return loaded;
+}
+
 // Mean absolute difference per channel (0..255) of two pictures of one size.
 double difference(const QImage& a, const QImage& b) {
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
@@ -212,7 +230,7 @@ int main(int argc, char** argv) {
     auto reference =
         backend.createPlayer(QStringLiteral("MediaPlayer_ref"), PlayerProfile::Snapshot);
     int exactFrames = 0;
-    if (!rests.empty() && reference->load(file)) {
+    if (!rests.empty() && loadAndWait(*reference, file)) {
         const MediaTime frame = kUnitsPerSecond / 25;
         for (const Rest& rest : rests) {
             double diffs[3] = {};

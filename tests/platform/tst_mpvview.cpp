@@ -481,7 +481,7 @@ void TestMpvView::backendDrawsCheapestWay() {
     parent.resize(480, 240);
     view->widget()->setGeometry(parent.rect());
     QVERIFY(showAndExpose(parent));
-    QVERIFY(player->load(media("clip.mp4")));
+    QVERIFY(loadAndWait(*player, media("clip.mp4")));
     QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(view->grab().copy(80, 0, 320, 240)), kPictureTimeoutMs);
     const QImage picture = view->grab();
     QVERIFY(isBlack(pixelAt(picture, 0.05, 0.5)));

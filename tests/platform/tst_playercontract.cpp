@@ -230,7 +230,7 @@ const QList<std::pair<const char*, Case>>& cases() {
          [](Subject& s) {
              IMediaPlayer& p = s.player();
              // Key frames every second: 0.3 s lies between the first two.
-             QVERIFY(p.load(media("clip.mp4")));
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
              QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
              const SeekSerial first = p.seek(seconds(0.3), SeekPrecision::Keyframe);
              QVERIFY(first > 0);
