@@ -13,10 +13,10 @@ SnapshotControls::SnapshotControls(const Deps& deps, QObject* parent)
     : QObject(parent), m_d(deps), m_busy(deps.timers) {
     m_snapshots = std::make_unique<Snapshots>(
         Snapshots::Deps{m_d.state, m_d.playlist, m_d.mainPlayer, m_d.snapshotPlayer, m_d.frames,
-                        m_d.dialogs, m_d.timeText, m_busy});
+                        m_d.dialogs, m_d.timeText, m_busy, m_gate});
     m_run = std::make_unique<ContinuousRun>(
         ContinuousRun::Deps{m_d.state, m_d.playlist, m_d.mainPlayer, m_d.snapshotPlayer, m_d.frames,
-                            m_d.dialogs, m_d.keys, m_d.clipboard, m_busy});
+                            m_d.dialogs, m_d.keys, m_d.clipboard, m_busy, m_gate});
     m_chapter = std::make_unique<ChapterCommands>(ChapterCommands::Deps{
         m_d.state, m_d.mainPlayer, m_d.dialogs, m_d.timeText, m_d.clock, m_d.locale});
 
@@ -88,7 +88,7 @@ void SnapshotControls::showSizeDialog() {
 }
 
 void SnapshotControls::openContinuousDialog() {
-    if (m_continuousDialog && !m_run->running())
+    if (m_continuousDialog && !m_gate.held())
         m_continuousDialog->exec();
 }
 

@@ -26,7 +26,8 @@ class SnapshotSizeDialog;
 
 // Wires the Snap and Chapt buttons, the continuous-snapshot dialog, the
 // chapter panel and the reduced-size dialog to the snapshot commands, and
-// owns those commands and the busy state they hold. GUI thread only.
+// owns those commands, the gate that lets one of them run at a time and the
+// busy state they hold. GUI thread only.
 class SnapshotControls : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +61,8 @@ public:
                     SnapshotSizeDialog* sizeDialog);
 
     BusyState& busy() { return m_busy; }
+    // Held while a snapshot command runs, from its start to its end.
+    CommandGate& gate() { return m_gate; }
     Snapshots& snapshots() { return *m_snapshots; }
     ContinuousRun& run() { return *m_run; }
 
@@ -70,6 +73,7 @@ private:
 
     Deps m_d;
     BusyState m_busy;
+    CommandGate m_gate;
     std::unique_ptr<Snapshots> m_snapshots;
     std::unique_ptr<ContinuousRun> m_run;
     std::unique_ptr<ChapterCommands> m_chapter;

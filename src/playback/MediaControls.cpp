@@ -24,15 +24,24 @@ DesktopStatus statusOf(MediaState state) {
 
 MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
     IDesktopControls& desktop = m_d.desktop;
-    connect(&desktop, &IDesktopControls::playPauseRequested, this, &MediaControls::playPause);
-    connect(&desktop, &IDesktopControls::playRequested, this, &MediaControls::play);
-    connect(&desktop, &IDesktopControls::pauseRequested, this, &MediaControls::pause);
-    connect(&desktop, &IDesktopControls::stopRequested, this, &MediaControls::stop);
-    connect(&desktop, &IDesktopControls::nextRequested, this, &MediaControls::next);
-    connect(&desktop, &IDesktopControls::previousRequested, this, &MediaControls::previous);
-    connect(&desktop, &IDesktopControls::seekByRequested, this, &MediaControls::seekBy);
-    connect(&desktop, &IDesktopControls::positionRequested, this, &MediaControls::setPosition);
-    connect(&desktop, &IDesktopControls::openRequested, this, &MediaControls::open);
+    connect(&desktop, &IDesktopControls::playPauseRequested, this,
+            [this] { whenFree([this] { playPause(); }); });
+    connect(&desktop, &IDesktopControls::playRequested, this,
+            [this] { whenFree([this] { play(); }); });
+    connect(&desktop, &IDesktopControls::pauseRequested, this,
+            [this] { whenFree([this] { pause(); }); });
+    connect(&desktop, &IDesktopControls::stopRequested, this,
+            [this] { whenFree([this] { stop(); }); });
+    connect(&desktop, &IDesktopControls::nextRequested, this,
+            [this] { whenFree([this] { next(); }); });
+    connect(&desktop, &IDesktopControls::previousRequested, this,
+            [this] { whenFree([this] { previous(); }); });
+    connect(&desktop, &IDesktopControls::seekByRequested, this,
+            [this](MediaTime offset) { whenFree([this, offset] { seekBy(offset); }); });
+    connect(&desktop, &IDesktopControls::positionRequested, this,
+            [this](MediaTime position) { whenFree([this, position] { setPosition(position); }); });
+    connect(&desktop, &IDesktopControls::openRequested, this,
+            [this](const QString& path) { whenFree([this, path] { open(path); }); });
     connect(&desktop, &IDesktopControls::volumeRequested, this, &MediaControls::setVolume);
 
     IMediaPlayer& player = m_d.mainPlayer;
@@ -56,6 +65,29 @@ MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent
     desktop.publishStatus(statusOf(player.state()));
     desktop.publishVolume(m_d.state.volumeLevel);
     publishAbilities();
+}
+
+void MediaControls::setHeld(bool held) {
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (!held && !m_waiting.isEmpty())
+        QMetaObject::invokeMethod(this, &MediaControls::runWaiting, Qt::QueuedConnection);
+}
+
+void MediaControls::whenFree(std::function<void()> request) {
+    // Behind requests still waiting, also once the hold has ended.
+    if (m_held || !m_waiting.isEmpty())
+        m_waiting.append(std::move(request));
+    else
+        request();
+}
+
+void MediaControls::runWaiting() {
+    while (!m_held && !m_waiting.isEmpty()) {
+        const std::function<void()> request = m_waiting.takeFirst();
+        request();
+    }
 }
 
 void MediaControls::schedulePublish() {

@@ -8,7 +8,10 @@
 #include "playback/Transport.h"
 #include "playback/VolumeControl.h"
 
+#include <QList>
 #include <QObject>
+
+#include <functional>
 
 namespace velumo {
 
@@ -57,7 +60,17 @@ public:
     // Turns the volume dial to `level` (0..1, clamped).
     void setVolume(double level);
 
+    // While held (a snapshot command runs), the requests that would change
+    // the main player's file, position or play state (play, pause, stop,
+    // next, previous, seeks, open) wait; once released they are carried out
+    // in the order they came, from the event loop (a hold taken again before
+    // then keeps them waiting). The volume, raise and quit act at once.
+    void setHeld(bool held);
+
 private:
+    // Carries out `request` now, or keeps it while held.
+    void whenFree(std::function<void()> request);
+    void runWaiting();
     // Tries the entries from the playing one in `direction` (+1 or -1).
     void step(int direction);
     // The player's state is published once the event loop is reached
@@ -69,6 +82,8 @@ private:
 
     Deps m_d;
     bool m_publishQueued = false;
+    bool m_held = false;
+    QList<std::function<void()>> m_waiting;
 };
 
 } // namespace velumo

@@ -79,6 +79,12 @@ void Program::makeWindows(const ProgramServices& services) {
         services.locale, m_timers.all(), widgets.snapButton, widgets.chapterButton,
         widgets.mainView, widgets.currentTimeBox});
 
+    // The desktop's requests that would move the main player wait while a
+    // snapshot command runs.
+    if (m_mediaControls)
+        QObject::connect(&m_snapshotControls->gate(), &CommandGate::heldChanged,
+                         m_mediaControls.get(), &MediaControls::setHeld);
+
     m_mainWindow->connectParts(MainWindowLinks{*m_seekControl, *m_seekPreview, *m_viewWindow,
                                                *m_aboutWindow, *m_chapterPanel});
     m_snapshotControls->setWindows(m_continuousDialog.get(), m_chapterPanel.get(),

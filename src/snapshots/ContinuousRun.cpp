@@ -4,11 +4,28 @@
 #include "snapshots/SnapshotFiles.h"
 #include "snapshots/SnapshotPlayer.h"
 
+#include <utility>
+
 namespace velumo {
 
 ContinuousRun::ContinuousRun(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
     connect(&m_d.frames, &IFrameSource::taken, this, &ContinuousRun::onTaken);
     connect(&m_d.frames, &IFrameSource::cancelled, this, &ContinuousRun::onCancelled);
+    // Every end passes through finished(); the gate is free again before
+    // anyone told of the end may start another command.
+    connect(this, &ContinuousRun::finished, this, [this] {
+        if (std::exchange(m_holdsGate, false))
+            m_d.gate.release();
+    });
+}
+
+bool ContinuousRun::begin() {
+    if (!m_d.gate.take())
+        return false;
+    m_holdsGate = true;
+    m_fileDir = m_d.state.fileDir;
+    m_fileStem = m_d.state.fileStem;
+    return true;
 }
 
 void ContinuousRun::prepare(std::function<void(bool)> then) {
@@ -22,7 +39,7 @@ void ContinuousRun::prepare(std::function<void(bool)> then) {
 }
 
 void ContinuousRun::startContinuous(int intervalSeconds) {
-    if (running())
+    if (!begin())
         return;
     if (m_d.mainPlayer.fileName().isEmpty()) {
         emit finished();
@@ -44,7 +61,7 @@ void ContinuousRun::startContinuous(int intervalSeconds) {
 }
 
 void ContinuousRun::startChapter() {
-    if (running())
+    if (!begin())
         return;
     if (m_d.mainPlayer.fileName().isEmpty()) {
         emit timeListCleared();
@@ -91,15 +108,14 @@ void ContinuousRun::onTaken(const IFrameSource::Result& result) {
         return;
     m_waiting = false;
     if (m_mode == Mode::Continuous) {
-        const SaveResult saved =
-            savePicture(result.image, m_d.state.fileDir, PictureKind::Continuous,
-                        snapshotStem(m_d.state.fileStem, result.position));
+        const SaveResult saved = savePicture(result.image, m_fileDir, PictureKind::Continuous,
+                                             snapshotStem(m_fileStem, result.position));
         if (!saved.ok) {
             finish(saved.error);
             return;
         }
     } else {
-        const SaveResult folder = makePictureFolder(m_d.state.fileDir, PictureKind::Continuous);
+        const SaveResult folder = makePictureFolder(m_fileDir, PictureKind::Continuous);
         if (!folder.ok) {
             finish(folder.error);
             return;

@@ -7,6 +7,7 @@
 #include "platform/IMediaPlayer.h"
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
+#include "snapshots/CommandGate.h"
 #include "snapshots/IBusyState.h"
 #include "snapshots/RunPlan.h"
 
@@ -28,7 +29,9 @@ namespace velumo {
 // Escape key, read from the physical key state once before each shot, stops
 // it early. The snapshot player holds the selected entry for the run (loaded
 // before the busy state is entered) and is unloaded after it. The main player goes on playing and
-// is not moved.
+// is not moved. A run holds the command gate from its start to its end, and
+// files its pictures under the folder and name stem of the file that played
+// when it was asked for.
 class ContinuousRun : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +47,7 @@ public:
         IKeyState& keys;
         IClipboard& clipboard;
         IBusyState& busy;
+        CommandGate& gate;
     };
 
     // The intervals a continuous run offers, in seconds.
@@ -52,7 +56,8 @@ public:
     explicit ContinuousRun(const Deps& deps, QObject* parent = nullptr);
 
     // A continuous run with `intervalSeconds` between shots. Nothing
-    // without a file in the main player.
+    // without a file in the main player. Neither starts while a snapshot
+    // command runs.
     void startContinuous(int intervalSeconds);
     // A chapter run: clears the time list, makes the pictures and then asks
     // for the panel to be shown, also when no picture could be made.
@@ -71,6 +76,9 @@ signals:
     void finished();
 
 private:
+    // Takes the gate and notes the playing file's folder and stem; false
+    // when another command runs.
+    bool begin();
     // Loads the snapshot player, then clears the time list and calls `then`
     // with whether it loaded (a failure is warned of).
     void prepare(std::function<void(bool loaded)> then);
@@ -87,6 +95,10 @@ private:
     // The snapshot player is loading for a run about to start.
     bool m_preparing = false;
     float m_shotSeconds = 0.0f;
+    // From begin() until finished().
+    bool m_holdsGate = false;
+    QString m_fileDir;
+    QString m_fileStem;
     QImage m_lastPicture;
 };
 

@@ -26,15 +26,18 @@ void loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, I
         std::uint64_t load = 0;
     };
     // Each load of the snapshot player made here is told apart by its
-    // serial, so that a superseded one's connections never answer.
+    // serial: a superseded one ends as a failure, without a warning, at the
+    // first answer of the player after it.
     static std::uint64_t loads = 0;
     auto wait = std::make_shared<Wait>();
     wait->load = ++loads;
     const auto finish = [wait, &snapshotPlayer, &dialogs, entry, done](bool loaded) {
         QObject::disconnect(wait->loaded);
         QObject::disconnect(wait->failed);
-        if (wait->load != loads)
+        if (wait->load != loads) {
+            done(false);
             return;
+        }
         if (loaded) {
             snapshotPlayer.setVolume(0.0f);
         } else {

@@ -14,8 +14,9 @@ namespace velumo {
 // or the entry is missing or cannot be loaded (from the event loop), warns
 // with a message naming the entry and calls `done(false)`; the snapshot
 // player then holds nothing. `done` runs in `context`'s thread and is
-// dropped with `context`; a load superseded by another of the snapshot
-// player calls nothing.
+// dropped with `context`. A load superseded by another of the snapshot
+// player calls `done(false)`, without a warning, when the player next
+// answers (before the newer load's `done`).
 void loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, IDialogs& dialogs,
                        QObject* context, std::function<void(bool loaded)> done);
 

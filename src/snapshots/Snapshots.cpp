@@ -3,15 +3,32 @@
 #include "platform/MessageText.h"
 #include "snapshots/SnapshotPlayer.h"
 
+#include <utility>
+
 namespace velumo {
 
 Snapshots::Snapshots(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
     connect(&m_d.frames, &IFrameSource::taken, this, &Snapshots::onTaken);
     connect(&m_d.frames, &IFrameSource::cancelled, this, &Snapshots::onCancelled);
+    // Every end passes through finished(); the gate is free again before
+    // anyone told of the end may start another command.
+    connect(this, &Snapshots::finished, this, [this] {
+        if (std::exchange(m_holdsGate, false))
+            m_d.gate.release();
+    });
+}
+
+bool Snapshots::begin() {
+    if (m_d.mainPlayer.fileName().isEmpty() || !m_d.gate.take())
+        return false;
+    m_holdsGate = true;
+    m_fileDir = m_d.state.fileDir;
+    m_fileStem = m_d.state.fileStem;
+    return true;
 }
 
 void Snapshots::fullSize(QSize viewSize) {
-    if (running() || m_d.mainPlayer.fileName().isEmpty())
+    if (!begin())
         return;
     emit sizeDialogHideRequested();
     m_d.busy.enter();
@@ -24,13 +41,11 @@ void Snapshots::fullSize(QSize viewSize) {
 }
 
 void Snapshots::reduced() {
-    if (running() || m_d.mainPlayer.fileName().isEmpty())
+    if (!begin())
         return;
     // The busy state is not held while the entry loads: a slow source must
     // not hold back a close, and a warning needs the input it would drop.
-    m_loading = true;
     loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs, this, [this](bool loaded) {
-        m_loading = false;
         if (!loaded) {
             abandon();
             return;
@@ -56,8 +71,8 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
 
     const QString text = m_d.timeText.write(result.position);
     emit currentTimeWritten(text, m_d.timeText.remainingHint(result.position));
-    const SaveResult saved = savePicture(result.image, m_d.state.fileDir, kind,
-                                         snapshotStem(m_d.state.fileStem, result.position));
+    const SaveResult saved =
+        savePicture(result.image, m_fileDir, kind, snapshotStem(m_fileStem, result.position));
     if (kind == PictureKind::Reduced)
         unloadSnapshotPlayer(m_d.snapshotPlayer);
     end();

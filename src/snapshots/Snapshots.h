@@ -6,6 +6,7 @@
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 #include "playback/TimeText.h"
+#include "snapshots/CommandGate.h"
 #include "snapshots/IBusyState.h"
 #include "snapshots/SnapshotFiles.h"
 
@@ -18,10 +19,13 @@ namespace velumo {
 
 // The full-size and reduced snapshots of the Snap button. GUI thread only.
 // A command runs from its call until its picture has been taken and written
-// (asynchronously, through the frame source); the busy state is held
-// meanwhile, so no input or program timer comes in between, except while the
-// reduced snapshot's entry loads into the snapshot player (a slow source must
-// not hold back a close). The main player goes on playing throughout.
+// (asynchronously, through the frame source), holding the command gate, so
+// no other snapshot command starts meanwhile; the busy state is held too, so
+// no input or program timer comes in between, except while the reduced
+// snapshot's entry loads into the snapshot player (a slow source must not
+// hold back a close). The picture goes to the folder of the file that played
+// when the command was asked for, named by that file's stem. The main player
+// goes on playing throughout.
 class Snapshots : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +38,7 @@ public:
         IDialogs& dialogs;
         TimeText& timeText;
         IBusyState& busy;
+        CommandGate& gate;
     };
 
     explicit Snapshots(const Deps& deps, QObject* parent = nullptr);
@@ -45,10 +50,10 @@ public:
     // The selected entry's picture at the main player's position, rendered at
     // snapWidth x snapHeight by the snapshot player, written to "_SNAP" under
     // the playing file's folder and named by the sought position. Nothing
-    // without a file in the main player.
+    // without a file in the main player or while a snapshot command runs.
     void reduced();
 
-    bool running() const { return m_loading || m_running.has_value(); }
+    bool running() const { return m_holdsGate; }
 
 signals:
     // The reduced-size dialog is to be hidden (a full-size snapshot starts).
@@ -59,6 +64,9 @@ signals:
     void finished();
 
 private:
+    // Takes the gate and notes where the picture goes; false when another
+    // command runs.
+    bool begin();
     void onTaken(const IFrameSource::Result& result);
     void onCancelled();
     // Leaves the busy state if held.
@@ -70,8 +78,11 @@ private:
     // The kind being made, while a command waits for its picture.
     std::optional<PictureKind> m_running;
     bool m_busyHeld = false;
-    // The snapshot player is loading for a reduced snapshot.
-    bool m_loading = false;
+    // From begin() until finished().
+    bool m_holdsGate = false;
+    // The playing file's folder (ending with "/") and name stem at begin().
+    QString m_fileDir;
+    QString m_fileStem;
 };
 
 } // namespace velumo

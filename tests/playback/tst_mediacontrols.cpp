@@ -111,6 +111,9 @@ private slots:
     void publishesTheDialsLevel();
     void publishesSeeksAndReadsThePosition();
     void unknownLengthCannotSeek();
+    void requestsWaitWhileHeld_data();
+    void requestsWaitWhileHeld();
+    void heldRequestsKeepTheirOrder();
 };
 
 void MediaControlsTest::playRequests_data() {
@@ -469,6 +472,98 @@ void MediaControlsTest::unknownLengthCannotSeek() {
     emit r.desktop.positionRequested(kSecond); // past its length 0
     emit r.desktop.seekByRequested(kSecond);   // kept at 0 by the player
     QCOMPARE(r.player.seekRequests.size(), before + 1);
+}
+
+void MediaControlsTest::requestsWaitWhileHeld_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");       // played afterwards
+    QTest::addColumn<MediaState>("after");   // the player's state afterwards
+    QTest::addColumn<MediaTime>("position"); // afterwards; -1: not checked
+
+    // a.mp4 plays at 30 s; b.mp4 follows it in the list.
+    QTest::newRow("PlayPause") << "PlayPause"
+                               << "a.mp4" << MediaState::Stopped << 30 * kSecond;
+    QTest::newRow("Pause") << "Pause"
+                           << "a.mp4" << MediaState::Stopped << 30 * kSecond;
+    QTest::newRow("Stop") << "Stop"
+                          << "a.mp4" << MediaState::Stopped << 30 * kSecond;
+    QTest::newRow("Next") << "Next"
+                          << "b.mp4" << MediaState::Playing << MediaTime(0);
+    QTest::newRow("Previous") << "Previous"
+                              << "b.mp4" << MediaState::Playing << MediaTime(0);
+    QTest::newRow("Seek") << "Seek"
+                          << "a.mp4" << MediaState::Playing << 40 * kSecond;
+    QTest::newRow("SetPosition") << "SetPosition"
+                                 << "a.mp4" << MediaState::Playing << 75 * kSecond;
+    QTest::newRow("OpenUri") << "OpenUri"
+                             << "c.mp4" << MediaState::Playing << MediaTime(0);
+}
+
+// While the snapshot commands hold the program busy, a request that would
+// move the main player or change its file waits, and is carried out once
+// the hold ends; the volume is turned at once.
+void MediaControlsTest::requestsWaitWhileHeld() {
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QFETCH(MediaState, after);
+    QFETCH(MediaTime, position);
+
+    Rig r;
+    const QString a = r.media("a.mp4");
+    r.playlist.setEntries({a, r.media("b.mp4")});
+    const QString c = r.media("c.mp4");
+    r.startAt(0);
+    r.player.advance(30 * kSecond);
+    const qsizetype loads = r.player.loads.size();
+    const qsizetype seeks = r.player.seekRequests.size();
+
+    r.controls.setHeld(true);
+    if (name == "Seek")
+        emit r.desktop.seekByRequested(10 * kSecond);
+    else if (name == "SetPosition")
+        emit r.desktop.positionRequested(75 * kSecond);
+    else if (name == "OpenUri")
+        emit r.desktop.openRequested(c);
+    else
+        request(r.desktop, name);
+    emit r.desktop.volumeRequested(0.2);
+    QTest::qWait(20);
+    QCOMPARE(r.player.fileName(), a);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    QCOMPARE(r.player.currentTime(), 30 * kSecond);
+    QCOMPARE(r.player.loads.size(), loads);
+    QCOMPARE(r.player.seekRequests.size(), seeks);
+    QCOMPARE(r.playlist.count(), 2);
+    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.player.volume(), 0.2f);
+
+    r.controls.setHeld(false);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player.fileName(), r.dir.filePath(file), 5000);
+    r.settle();
+    QTRY_COMPARE_WITH_TIMEOUT(r.player.state(), after, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player.currentTime(), position, 5000);
+    QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+// Requests held back are carried out in the order they came, and a new
+// hold before they have run keeps them waiting.
+void MediaControlsTest::heldRequestsKeepTheirOrder() {
+    Rig r;
+    r.playlist.setEntries({r.media("a.mp4")});
+    r.startAt(0);
+    r.controls.setHeld(true);
+    emit r.desktop.pauseRequested();
+    r.controls.setHeld(false);
+    r.controls.setHeld(true); // again before the waiting ones have run
+    QTest::qWait(20);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    emit r.desktop.playPauseRequested(); // after the pause: plays again
+    emit r.desktop.seekByRequested(5 * kSecond);
+    r.controls.setHeld(false);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player.seekRequests, QList<MediaTime>{5 * kSecond}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.player.currentTime(), 5 * kSecond, 5000);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    QVERIFY(r.transportTimer.isActive());
 }
 
 QTEST_MAIN(MediaControlsTest)

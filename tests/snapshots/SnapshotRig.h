@@ -9,6 +9,7 @@
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 #include "playback/TimeText.h"
+#include "snapshots/CommandGate.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,8 +21,8 @@ inline constexpr MediaTime kSecond = kUnitsPerSecond;
 
 // The shared pieces every snapshot command works with: a main and a snapshot
 // player over fake media, a playlist, the state with the playing file in a
-// temporary folder, and fakes of the frame source, dialogs, busy state, keys
-// and clipboard.
+// temporary folder, the command gate, and fakes of the frame source, dialogs,
+// busy state, keys and clipboard.
 struct SnapshotRig {
     SnapshotRig() : timeText(mainPlayer) {}
 
@@ -73,6 +74,7 @@ struct SnapshotRig {
     FakeFrameSource frames;
     FakeDialogs dialogs;
     FakeBusyState busy;
+    CommandGate gate;
     FakeKeyState keys;
     FakeClipboard clipboard;
 };

@@ -19,3 +19,7 @@ velumo_test(tst_snapshots_mpv SOURCES snapshots/tst_snapshots_mpv.cpp
     LIBS velumo_snapshot_fakes DISPLAY MEDIA TIMEOUT 240)
 velumo_test(tst_snapshots_mpv_offscreen SOURCES snapshots/tst_snapshots_mpv.cpp
     LIBS velumo_snapshot_fakes MEDIA TIMEOUT 240)
+# The snapshot commands together: one at a time, and their pictures kept
+# with the file they began with.
+velumo_test(tst_snapshotcommands SOURCES snapshots/tst_snapshotcommands.cpp snapshots/SnapshotRig.h
+    LIBS velumo_snapshot_fakes)

@@ -16,7 +16,7 @@ namespace {
 struct Rig : SnapshotRig {
     Rig()
         : run(ContinuousRun::Deps{state, playlist, mainPlayer, snapshotPlayer, frames, dialogs,
-                                  keys, clipboard, busy}),
+                                  keys, clipboard, busy, gate}),
           done(&run, &ContinuousRun::finished), cleared(&run, &ContinuousRun::timeListCleared),
           panelShown(&run, &ContinuousRun::chapterPanelRequested) {
         QObject::connect(&run, &ContinuousRun::chapterPicture,

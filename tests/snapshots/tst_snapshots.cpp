@@ -13,7 +13,7 @@ namespace {
 struct Rig : SnapshotRig {
     Rig()
         : snapshots(Snapshots::Deps{state, playlist, mainPlayer, snapshotPlayer, frames, dialogs,
-                                    timeText, busy}),
+                                    timeText, busy, gate}),
           done(&snapshots, &Snapshots::finished),
           hideDialog(&snapshots, &Snapshots::sizeDialogHideRequested),
           timeBox(&snapshots, &Snapshots::currentTimeWritten) {}

@@ -54,9 +54,9 @@ struct Rig {
               backend.createPlayer(QStringLiteral("MediaPlayer_snap"), PlayerProfile::Snapshot)),
           timeText(*mainPlayer),
           snapshots(Snapshots::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
-                                    timeText, busy}),
+                                    timeText, busy, gate}),
           run(ContinuousRun::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
-                                  keys, clipboard, busy}) {
+                                  keys, clipboard, busy, gate}) {
         window.resize(480, 360);
         view = backend.createView(*mainPlayer, &window);
         view->widget()->setGeometry(0, 0, 480, 360);
@@ -98,6 +98,7 @@ struct Rig {
     PlayerFrameSource frames;
     FakeDialogs dialogs;
     FakeBusyState busy;
+    CommandGate gate;
     FakeKeyState keys;
     FakeClipboard clipboard;
     Snapshots snapshots;
