@@ -7,9 +7,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QLoggingCategory>
 
 #include <filesystem>
 #include <system_error>
+
+Q_LOGGING_CATEGORY(lcPictures, "velumo.pictures")
 
 namespace velumo {
 
@@ -74,6 +77,7 @@ SaveResult savePicture(const QImage& image, const QString& fileDir, PictureKind 
     QString reason;
     if (!replaceFileWithReason(result.path, jpeg, &reason, write)) {
         result.error = cannotWrite.arg(elideForMessage(result.path), reason);
+        qCWarning(lcPictures, "%s", qUtf8Printable(cannotWrite.arg(result.path, reason)));
         return result;
     }
     result.ok = true;
