@@ -219,11 +219,11 @@ void PicturesE2E::fullDiskSaysSoAndLeavesNoPicture() {
     // The error box, not the confirmation: the failure, which it shows, is
     // also logged.
     QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, kStartMs);
+    QCOMPARE(filesIn(folder), QStringList{});
     const QString logged = QString::fromUtf8(readFile(log));
     const QString cannotWrite = QStringLiteral("ファイル %1/b_00-00-").arg(folder);
     QVERIFY2(logged.count(cannotWrite) == 1 && logged.contains(QStringLiteral("を書き込めません")),
              qPrintable(logged));
-    QCOMPARE(filesIn(folder), QStringList{});
 
     // The run stopped at its first failure: no other message follows.
     xdotool({"windowactivate", "--sync", messageBoxes().first(), "key", "Return"});
