@@ -350,8 +350,12 @@ void TestSnapshotWindows::busyStateHoldsInputAndTimers() {
     QTest::keyClick(&window, Qt::Key_Escape);
     QCOMPARE(pressed.count(), 0);
     QVERIFY(edit->text().isEmpty());
+    QSignalSpy closeHeld(&busy, &BusyState::closeHeld);
     window.close(); // asked by the program: held until the state is left
+    window.close();
     QVERIFY(window.isVisible());
+    QCOMPARE(closeHeld.size(), 1);
+    QCOMPARE(closeHeld.first().first().value<QWidget*>(), &window);
     busy.leave();
     QVERIFY(busy.held());
     QVERIFY(!running.isActive());
