@@ -8,10 +8,10 @@
 // whole (save reported failure) or the new content whole (save reported
 // success), and no temporary file may stay. Prints the rounds and how many
 // left a damaged file (must be 0).
-#include "app/FileReplace.h"
 #include "app/IniFile.h"
 #include "app/ListFile.h"
 #include "app/Settings.h"
+#include "platform/FileReplace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,9 @@
 #include "app/FileLocation.h"
 #include "app/HandOver.h"
 #include "app/Startup.h"
+#include "forms/BusyState.h"
 #include "forms/MainWindow.h"
+#include "forms/SnapshotControls.h"
 #include "forms/Theme.h"
 #include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -28,6 +31,10 @@
 using namespace velumo;
 
 namespace {
+
+// How long a close asked for by a later start or the desktop waits for a
+// snapshot command that holds it.
+constexpr int kHeldCloseWaitMs = 3000;
 
 // The first argument names a media file; its bytes are kept (pathFromBytes).
 // A relative path is made absolute so that the playlist entry still names the
@@ -82,15 +89,19 @@ void listenWhenHeld(QTimer& retry, IInstanceLock& lock, InstanceServer& server,
 
 // How the program ends: the window's close ends the hand-over and the event
 // loop; a later start or the desktop's player controls ask for a close or to
-// be raised; logging out
-// (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C close the window as the
-// user would; the session manager's request saves.
-void connectEnding(QApplication& app, MainWindow& mainWindow, InstanceServer& server,
+// be raised; logging out (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C
+// terminate: the program saves and ends without asking anything (a question
+// on show goes unanswered); the session manager's request saves.
+void connectEnding(QApplication& app, Program& program, InstanceServer& server,
                    IDesktopControls& desktopControls, HandOverQueue& handOver,
                    TerminationSignals& termination, const std::function<bool()>& requestClose) {
+    MainWindow& mainWindow = program.mainWindow();
     QObject::connect(&mainWindow, &MainWindow::closed, &handOver, &HandOverQueue::windowClosed);
-    QObject::connect(&mainWindow, &MainWindow::closed, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
+    // Not quit(), which would ask the other windows to close: the chapter
+    // panel would ask its question first.
+    QObject::connect(
+        &mainWindow, &MainWindow::closed, &app, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     QObject::connect(&server, &IInstanceServer::closeRequested, &mainWindow, requestClose);
     QObject::connect(&server, &IInstanceServer::raiseRequested, &mainWindow,
                      [&mainWindow] { bringToFront(&mainWindow); });
@@ -99,7 +110,13 @@ void connectEnding(QApplication& app, MainWindow& mainWindow, InstanceServer& se
     QObject::connect(&desktopControls, &IDesktopControls::raiseRequested, &mainWindow,
                      [&mainWindow] { bringToFront(&mainWindow); });
     QObject::connect(&termination, &TerminationSignals::received, &mainWindow,
-                     [requestClose](int) { requestClose(); });
+                     [&program, &handOver](int) {
+                         program.terminate([&handOver](bool saved) {
+                             handOver.windowClosed(saved);
+                             // Ends every event loop, a dialog's included.
+                             QCoreApplication::exit(0);
+                         });
+                     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
                      [&mainWindow](QSessionManager&) { mainWindow.saveSession(); });
 }
@@ -159,9 +176,19 @@ int main(int argc, char** argv) {
     dialogs.setParent(&mainWindow);
 
     // Asks the window to close as the user would; true when it has closed.
-    const auto requestClose = [&mainWindow] {
+    // A close held by a snapshot command is carried out when the command has
+    // ended (a run ends after its picture in progress): waited for, up to
+    // kHeldCloseWaitMs.
+    BusyState& busy = program.snapshotControls().busy();
+    const auto requestClose = [&mainWindow, &busy] {
         if (!mainWindow.isAskingToClose())
             mainWindow.close();
+        if (mainWindow.isVisible() && busy.held()) {
+            QEventLoop wait;
+            QObject::connect(&mainWindow, &MainWindow::closed, &wait, &QEventLoop::quit);
+            QTimer::singleShot(kHeldCloseWaitMs, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
         return !mainWindow.isVisible();
     };
 
@@ -175,7 +202,7 @@ int main(int argc, char** argv) {
                     requestClose,
                 });
     TerminationSignals termination;
-    connectEnding(app, mainWindow, server, desktopControls, handOver, termination, requestClose);
+    connectEnding(app, program, server, desktopControls, handOver, termination, requestClose);
 
     bool holdsLock = decision.holdsLock;
     QTimer lockRetry;

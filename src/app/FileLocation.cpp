@@ -1,6 +1,6 @@
 #include "app/FileLocation.h"
 
-#include "app/FileReplace.h"
+#include "platform/FileReplace.h"
 #include "platform/PathBytes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/IniFile.h"
 
-#include "app/FileReplace.h"
+#include "platform/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>

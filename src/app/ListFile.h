@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileReplace.h"
+#include "platform/FileReplace.h"
 
 #include <QByteArray>
 #include <QString>

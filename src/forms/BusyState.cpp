@@ -135,9 +135,11 @@ bool BusyState::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = static_cast<QWidget*>(watched);
         if (!widget->isWindow())
             return false;
-        if (!event->spontaneous() && !m_closesHeld.contains(widget))
-            m_closesHeld.append(widget);
         event->ignore();
+        if (!m_closesHeld.contains(widget)) {
+            m_closesHeld.append(widget);
+            emit closeHeld(widget);
+        }
         return true;
     }
     return false;

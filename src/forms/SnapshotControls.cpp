@@ -48,6 +48,8 @@ void SnapshotControls::setWindows(ContinuousDialog* continuousDialog, ChapterPan
         m_continuousDialog = continuousDialog;
         connect(continuousDialog, &ContinuousDialog::runRequested, m_run.get(),
                 &ContinuousRun::startContinuous);
+        // Cancelled while the run's entry loads: the run is abandoned.
+        connect(continuousDialog, &QDialog::rejected, m_run.get(), &ContinuousRun::cancel);
         // The run goes on inside the dialog's modal state; the dialog is
         // closed once the run has ended.
         connect(m_run.get(), &ContinuousRun::finished, continuousDialog, [continuousDialog] {

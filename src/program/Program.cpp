@@ -17,6 +17,9 @@
 #include "playback/VolumeControl.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 namespace velumo {
 
@@ -89,6 +92,38 @@ void Program::makeWindows(const ProgramServices& services) {
                                                *m_aboutWindow, *m_chapterPanel});
     m_snapshotControls->setWindows(m_continuousDialog.get(), m_chapterPanel.get(),
                                    m_sizeDialog.get());
+    // A close of the main window during a run (the user, a later start, the
+    // desktop) waits for the run: it ends after the picture in progress.
+    const QPointer<MainWindow> mainWindow = m_mainWindow.get();
+    QObject::connect(&m_snapshotControls->busy(), &BusyState::closeHeld, m_snapshotControls.get(),
+                     [this, mainWindow](QWidget* window) {
+                         if (window && window == mainWindow)
+                             m_snapshotControls->run().endAfterPicture();
+                     });
+}
+
+void Program::terminate(std::function<void(bool saved)> done) {
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    ContinuousRun& run = m_snapshotControls->run();
+    run.endAfterPicture();
+    // Saves once, when the run has ended or the wait is over, whichever
+    // comes first.
+    auto saved = std::make_shared<bool>(false);
+    const auto finish = [this, saved, done = std::move(done)] {
+        if (*saved)
+            return;
+        *saved = true;
+        done(m_mainWindow->saveSession().isEmpty());
+    };
+    if (!run.running()) {
+        QTimer::singleShot(0, m_mainWindow.get(), finish);
+        return;
+    }
+    QObject::connect(&run, &ContinuousRun::finished, m_mainWindow.get(), finish,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(kRunEndWaitMs, m_mainWindow.get(), finish);
 }
 
 } // namespace velumo

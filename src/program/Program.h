@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace velumo {
@@ -90,6 +91,15 @@ public:
     SessionStore& session() { return *m_session; }
     SnapshotControls& snapshotControls() { return *m_snapshotControls; }
 
+    // Ends the program's work for a termination (a signal, the end of the
+    // session), asking nothing: a snapshot run ends after the picture in
+    // progress (waited for kRunEndWaitMs at most), pictures the chapter
+    // panel has not saved are dropped, and the settings and the playlist are
+    // saved (a failure is logged). Then calls `done` with whether both files
+    // were written, from the event loop. Once; later calls do nothing.
+    void terminate(std::function<void(bool saved)> done);
+    static constexpr int kRunEndWaitMs = 1000;
+
 private:
     void makeFeatures(const ProgramServices& services);
     void makeWindows(const ProgramServices& services);
@@ -120,6 +130,7 @@ private:
     std::unique_ptr<ContinuousDialog> m_continuousDialog;
     std::unique_ptr<ChapterPanel> m_chapterPanel;
     std::unique_ptr<SnapshotSizeDialog> m_sizeDialog;
+    bool m_terminating = false;
 };
 
 } // namespace velumo

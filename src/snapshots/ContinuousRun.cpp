@@ -32,6 +32,12 @@ void ContinuousRun::prepare(std::function<void(bool)> then) {
     m_preparing = true;
     loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs, this,
                       [this, then = std::move(then)](bool loaded) {
+                          if (!m_preparing) {
+                              // Cancelled meanwhile.
+                              if (loaded)
+                                  unloadSnapshotPlayer(m_d.snapshotPlayer);
+                              return;
+                          }
                           m_preparing = false;
                           emit timeListCleared();
                           then(loaded);
@@ -83,8 +89,26 @@ void ContinuousRun::startChapter() {
     });
 }
 
+void ContinuousRun::cancel() {
+    if (!m_preparing)
+        return;
+    m_preparing = false;
+    // Drops the load in flight, which then reports nothing.
+    unloadSnapshotPlayer(m_d.snapshotPlayer);
+    emit finished();
+}
+
+void ContinuousRun::endAfterPicture() {
+    if (m_preparing) {
+        cancel();
+        return;
+    }
+    if (m_plan)
+        m_endRequested = true;
+}
+
 void ContinuousRun::shootNext() {
-    if (m_d.keys.escapeDown()) {
+    if (m_endRequested || m_d.keys.escapeDown()) {
         finish();
         return;
     }
@@ -137,6 +161,7 @@ void ContinuousRun::onCancelled() {
 void ContinuousRun::finish(const QString& error) {
     const Mode mode = m_mode;
     m_plan.reset();
+    m_endRequested = false;
     unloadSnapshotPlayer(m_d.snapshotPlayer);
     m_d.busy.leave();
     QString failure = error;

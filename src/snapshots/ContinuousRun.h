@@ -26,10 +26,11 @@ namespace velumo {
 //
 // A run goes on asynchronously, one picture at a time through the frame
 // source, with the busy state held from the first shot to the last: only the
-// Escape key, read from the physical key state once before each shot, stops
-// it early. The snapshot player holds the selected entry for the run (loaded
-// before the busy state is entered) and is unloaded after it. The main player goes on playing and
-// is not moved. A run holds the command gate from its start to its end, and
+// Escape key, read from the physical key state once before each shot, and a
+// close of the program (endAfterPicture()) stop it early. The snapshot player
+// holds the selected entry for the run (loaded before the busy state is
+// entered) and is unloaded after it. The main player goes on playing and is
+// not moved. A run holds the command gate from its start to its end, and
 // files its pictures under the folder and name stem of the file that played
 // when it was asked for.
 class ContinuousRun : public QObject {
@@ -63,6 +64,16 @@ public:
     // for the panel to be shown, also when no picture could be made.
     void startChapter();
 
+    // Abandons a run whose snapshot player is still loading (its dialog was
+    // cancelled): the load is dropped, no shot is made and finished() is
+    // emitted. Nothing once the shots have begun, or without a run.
+    void cancel();
+    // Ends a run after the picture in progress (the program is closing):
+    // that picture is written (or handed to the panel) and no other is
+    // taken; a run still loading is abandoned as by cancel(). Nothing
+    // without a run.
+    void endAfterPicture();
+
     bool running() const { return m_preparing || m_plan.has_value(); }
 
 signals:
@@ -92,6 +103,8 @@ private:
     Mode m_mode = Mode::Continuous;
     std::optional<RunPlan> m_plan;
     bool m_waiting = false;
+    // The run ends before its next shot.
+    bool m_endRequested = false;
     // The snapshot player is loading for a run about to start.
     bool m_preparing = false;
     float m_shotSeconds = 0.0f;

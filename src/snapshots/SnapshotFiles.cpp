@@ -1,13 +1,18 @@
 #include "snapshots/SnapshotFiles.h"
 
+#include "platform/FileReplace.h"
 #include "platform/MessageText.h"
 #include "playback/TimeText.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include <QImageWriter>
+#include <QLoggingCategory>
 
 #include <filesystem>
 #include <system_error>
+
+Q_LOGGING_CATEGORY(lcPictures, "velumo.pictures")
 
 namespace velumo {
 
@@ -51,29 +56,28 @@ SaveResult makePictureFolder(const QString& fileDir, PictureKind kind) {
 }
 
 SaveResult savePicture(const QImage& image, const QString& fileDir, PictureKind kind,
-                       const QString& stem) {
+                       const QString& stem, const WriteCall& write) {
     SaveResult result = makePictureFolder(fileDir, kind);
     result.path = picturePath(fileDir, kind, stem);
     if (!result.ok)
         return result;
     result.ok = false;
     const QString cannotWrite = QStringLiteral("ファイル %1 を書き込めません: %2");
-    QSaveFile file(result.path);
-    // Without this a folder that may not be written to would make QSaveFile
-    // write the final name in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = cannotWrite.arg(elideForMessage(result.path), file.errorString());
-        return result;
-    }
-    if (!image.save(&file, "JPG")) {
-        file.cancelWriting();
+    // The whole picture is encoded in memory first, so that every byte that
+    // reaches the disk goes through one checked write.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    if (image.isNull() || !writer.write(image) || jpeg.isEmpty()) {
         result.error =
             cannotWrite.arg(elideForMessage(result.path), QStringLiteral("JPEG encoding failed"));
         return result;
     }
-    if (!file.commit()) {
-        result.error = cannotWrite.arg(elideForMessage(result.path), file.errorString());
+    QString reason;
+    if (!replaceFileWithReason(result.path, jpeg, &reason, write)) {
+        result.error = cannotWrite.arg(elideForMessage(result.path), reason);
+        qCWarning(lcPictures, "%s", qUtf8Printable(cannotWrite.arg(result.path, reason)));
         return result;
     }
     result.ok = true;

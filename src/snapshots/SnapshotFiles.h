@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileReplace.h"
 #include "platform/MediaTime.h"
 
 #include <QImage>
@@ -36,10 +37,14 @@ SaveResult makePictureFolder(const QString& fileDir, PictureKind kind);
 
 // Writes `image` as a JPEG at the encoder's default quality to
 // picturePath(fileDir, kind, stem), creating the folder first. The picture
-// goes to a temporary file in the same folder that is then renamed over the
-// final name, so the final name never holds a half-written file and an
-// existing file is replaced whole. On failure nothing is left behind.
+// is encoded in memory and written through replaceFile()'s checked
+// replacement: a hidden temporary file beside the final name, every write's
+// count checked, flushed to the disk, then renamed over the final name. So
+// the final name only ever holds a whole picture (an existing file is
+// replaced whole or kept), and a failure (a full disk) leaves nothing new
+// behind and says why, naming the file. `write` (default ::write) writes
+// each chunk. Blocks until the picture is on the disk.
 SaveResult savePicture(const QImage& image, const QString& fileDir, PictureKind kind,
-                       const QString& stem);
+                       const QString& stem, const WriteCall& write = {});
 
 } // namespace velumo

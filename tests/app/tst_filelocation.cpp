@@ -1,6 +1,6 @@
 #include "TestUtil.h"
 #include "app/FileLocation.h"
-#include "app/FileReplace.h"
+#include "platform/FileReplace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/FileReplace.h"
 #include "app/IniFile.h"
 #include "app/ListFile.h"
+#include "platform/FileReplace.h"
 
 #include <QDir>
 #include <QTemporaryDir>

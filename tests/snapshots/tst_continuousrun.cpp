@@ -88,6 +88,9 @@ private slots:
     void folderFailureEndsRun_data();
     void folderFailureEndsRun();
     void clipboardFailureReported();
+    void endAfterPicture_data();
+    void endAfterPicture();
+    void endWhileLoading();
 };
 
 void TestContinuousRun::continuousPlan_data() {
@@ -365,6 +368,70 @@ void TestContinuousRun::clipboardFailureReported() {
     QCOMPARE(rig.indices.size(), 20);
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QCOMPARE(rig.panelShown.count(), 1);
+}
+
+void TestContinuousRun::endAfterPicture_data() {
+    QTest::addColumn<bool>("chapter");
+    QTest::newRow("continuous") << false;
+    QTest::newRow("chapter") << true;
+}
+
+// Asked to end while its third picture is being taken, a run keeps that
+// picture and takes no other; a chapter run still leaves its last picture
+// on the clipboard and shows the panel.
+void TestContinuousRun::endAfterPicture() {
+    QFETCH(bool, chapter);
+    Rig rig;
+    rig.playClip(600, 0);
+    rig.frames.onStart = [&](const IFrameSource::Request&) {
+        if (rig.frames.requests.size() == 3)
+            rig.run.endAfterPicture();
+    };
+    if (chapter)
+        rig.run.startChapter();
+    else
+        rig.run.startContinuous(60);
+    QVERIFY(rig.waitDone());
+    QCOMPARE(rig.done.count(), 1);
+    QCOMPARE(rig.frames.requests.size(), 3);
+    QCOMPARE(rig.busy.depth, 0);
+    QVERIFY(rig.snapshotPlayer.fileName().isEmpty());
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    if (chapter) {
+        QCOMPARE(rig.indices, (QList<int>{0, 1, 2}));
+        QCOMPARE(rig.clipboard.image(), rig.chapterImages.last());
+        QCOMPARE(rig.panelShown.count(), 1);
+    } else {
+        QCOMPARE(rig.pictures(), renzok({"clip_00-01-00", "clip_00-02-00", "clip_00-03-00"}));
+    }
+    // The next run is whole again.
+    rig.frames.onStart = nullptr;
+    rig.frames.requests.clear();
+    rig.done.clear();
+    rig.run.startChapter();
+    QVERIFY(rig.waitDone());
+    QCOMPARE(rig.frames.requests.size(), 20);
+}
+
+// Ended (or cancelled) while its entry loads, a run takes no picture.
+void TestContinuousRun::endWhileLoading() {
+    Rig rig;
+    rig.playClip(600, 0);
+    rig.run.startContinuous(60);
+    QVERIFY(rig.run.running());
+    QVERIFY(rig.snapshotPlayer.loadPending());
+    rig.run.endAfterPicture();
+    QCOMPARE(rig.done.count(), 1);
+    QVERIFY(!rig.run.running());
+    QTest::qWait(100);
+    QCOMPARE(rig.done.count(), 1);
+    QVERIFY(rig.frames.requests.isEmpty());
+    QCOMPARE(rig.busy.entries, 0);
+    QVERIFY(rig.snapshotPlayer.fileName().isEmpty());
+    QVERIFY(rig.pictures().isEmpty());
+    // Cancelling a run that is not loading changes nothing.
+    rig.run.cancel();
+    QCOMPARE(rig.done.count(), 1);
 }
 
 QTEST_MAIN(TestContinuousRun)

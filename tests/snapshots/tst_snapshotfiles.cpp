@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace velumo;
@@ -28,6 +32,25 @@ QStringList filesBelow(const QString& root) {
     return found;
 }
 
+// A write call that lets `room` bytes through in chunks of at most `chunk`
+// bytes, then fails with `error` (0: reports a count of 0 instead).
+WriteCall writeWithRoom(qsizetype room, qsizetype chunk, int error) {
+    auto left = std::make_shared<qsizetype>(room);
+    return [left, chunk, error](int fd, const char* data, size_t size) -> ssize_t {
+        if (*left == 0) {
+            if (error == 0)
+                return 0;
+            errno = error;
+            return -1;
+        }
+        const size_t n = std::min({size, size_t(*left), size_t(chunk)});
+        const ssize_t written = ::write(fd, data, n);
+        if (written > 0)
+            *left -= written;
+        return written;
+    };
+}
+
 bool near(QColor a, QColor b) {
     return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 &&
            qAbs(a.blue() - b.blue()) < 12;
@@ -46,6 +69,10 @@ private slots:
     void writesJpegs();
     void folderBlockedByFile();
     void unwritableFolderLeavesNothing();
+    void failingWrite_data();
+    void failingWrite();
+    void fullDiskLeavesNoPicture_data();
+    void fullDiskLeavesNoPicture();
 };
 
 void TestSnapshotFiles::namesAndPaths_data() {
@@ -149,6 +176,108 @@ void TestSnapshotFiles::unwritableFolderLeavesNothing() {
     QVERIFY2(saved.error.contains(folder + QStringLiteral("/old.jpg")), qPrintable(saved.error));
     QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("_CHAP/old.jpg")});
     QCOMPARE(test::readFile(folder + QStringLiteral("/old.jpg")), QByteArray("old"));
+}
+
+void TestSnapshotFiles::failingWrite_data() {
+    QTest::addColumn<qsizetype>("room"); // -1: all of it
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("no room") << qsizetype(0) << qsizetype(1 << 20) << ENOSPC << false << false;
+    QTest::newRow("room for 100 bytes")
+        << qsizetype(100) << qsizetype(1 << 20) << ENOSPC << false << false;
+    QTest::newRow("short counts, then full")
+        << qsizetype(300) << qsizetype(7) << ENOSPC << false << false;
+    QTest::newRow("a count of 0") << qsizetype(50) << qsizetype(1 << 20) << 0 << false << false;
+    QTest::newRow("I/O error") << qsizetype(10) << qsizetype(1 << 20) << EIO << false << false;
+    QTest::newRow("full over an older picture")
+        << qsizetype(100) << qsizetype(1 << 20) << ENOSPC << true << false;
+    QTest::newRow("short counts to the end")
+        << qsizetype(-1) << qsizetype(5) << ENOSPC << false << true;
+}
+
+// A write that fails part way leaves no picture (or the older one, whole)
+// under the final name, no temporary file, and says so with the path.
+void TestSnapshotFiles::failingWrite() {
+    QFETCH(qsizetype, room);
+    QFETCH(qsizetype, chunk);
+    QFETCH(int, error);
+    QFETCH(bool, oldFile);
+    QFETCH(bool, saved);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString fileDir = root.path() + QLatin1Char('/');
+    const QString path = fileDir + QStringLiteral("_SNAP/b_00-00-01.jpg");
+    if (oldFile) {
+        QVERIFY(QDir().mkpath(fileDir + QStringLiteral("_SNAP")));
+        QVERIFY(test::writeFile(path, "older picture"));
+    }
+
+    const SaveResult result = savePicture(filled(Qt::red, {320, 240}), fileDir,
+                                          PictureKind::Reduced, QStringLiteral("b_00-00-01"),
+                                          writeWithRoom(room < 0 ? (1 << 30) : room, chunk, error));
+    QCOMPARE(result.ok, saved);
+    QCOMPARE(result.path, path);
+    QCOMPARE(result.error.isEmpty(), saved);
+    if (!saved) {
+        QVERIFY2(result.error.contains(path), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("を書き込めません")),
+                 qPrintable(result.error));
+    }
+    const bool pictureThere = saved || oldFile;
+    QCOMPARE(filesBelow(root.path()),
+             pictureThere ? QStringList{QStringLiteral("_SNAP/b_00-00-01.jpg")} : QStringList{});
+    if (oldFile && !saved)
+        QCOMPARE(test::readFile(path), QByteArray("older picture"));
+    QImage read;
+    if (saved) {
+        QVERIFY(read.load(path, "JPG"));
+        QVERIFY(near(read.pixelColor(160, 120), Qt::red));
+    }
+}
+
+void TestSnapshotFiles::fullDiskLeavesNoPicture_data() {
+    QTest::addColumn<bool>("noise");
+    // A one-colour picture encodes to a few kilobytes, less than a file's
+    // write buffer: only the final flush meets the full disk.
+    QTest::newRow("small picture") << false;
+    QTest::newRow("large picture") << true;
+}
+
+// On a file system with no room left the picture is not reported as saved,
+// and neither an empty or partial file nor a temporary one is left.
+void TestSnapshotFiles::fullDiskLeavesNoPicture() {
+    QFETCH(bool, noise);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray mountPoint = QFile::encodeName(root.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a 64 KiB tmpfs (needs root or "
+                                        "CAP_SYS_ADMIN): %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const QString fileDir = root.path() + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(fileDir + QStringLiteral("_SNAP")));
+    {
+        QFile filler(fileDir + QStringLiteral("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QImage picture = filled(Qt::blue, {500, 320});
+    if (noise) {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    }
+
+    const SaveResult result =
+        savePicture(picture, fileDir, PictureKind::Reduced, QStringLiteral("b_00-00-01"));
+    QVERIFY2(!result.ok, "a picture on a full disk was reported as saved");
+    QVERIFY2(result.error.contains(result.path), qPrintable(result.error));
+    QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("filler")});
 }
 
 QTEST_GUILESS_MAIN(TestSnapshotFiles)

@@ -11,6 +11,7 @@
 #include "forms/ChapterPanel.h"
 #include "forms/ContinuousDialog.h"
 #include "forms/MainWindow.h"
+#include "forms/SnapshotControls.h"
 #include "forms/SnapshotSizeDialog.h"
 #include "forms/ViewWindow.h"
 #include "forms/Widgets.h"
@@ -90,6 +91,9 @@ private slots:
     void snapButtonWithoutFile();
     void chapterRunFillsPanel();
     void continuousRunInsideDialog();
+    void cancelWhileLoadingAbandonsRun_data();
+    void cancelWhileLoadingAbandonsRun();
+    void closeDuringRunEndsItAfterPicture();
 };
 
 void TestSnapshotWindows::sizeDialogLayout() {
@@ -346,8 +350,12 @@ void TestSnapshotWindows::busyStateHoldsInputAndTimers() {
     QTest::keyClick(&window, Qt::Key_Escape);
     QCOMPARE(pressed.count(), 0);
     QVERIFY(edit->text().isEmpty());
+    QSignalSpy closeHeld(&busy, &BusyState::closeHeld);
     window.close(); // asked by the program: held until the state is left
+    window.close();
     QVERIFY(window.isVisible());
+    QCOMPARE(closeHeld.size(), 1);
+    QCOMPARE(closeHeld.first().first().value<QWidget*>(), &window);
     busy.leave();
     QVERIFY(busy.held());
     QVERIFY(!running.isActive());
@@ -538,6 +546,84 @@ void TestSnapshotWindows::continuousRunInsideDialog() {
     QDir renzok(rig.dir.filePath("_RENZOK"));
     QCOMPARE(renzok.entryList(QDir::Files),
              (QStringList{"clip_00-00-15.jpg", "clip_00-00-25.jpg", "clip_00-00-35.jpg"}));
+}
+
+void TestSnapshotWindows::cancelWhileLoadingAbandonsRun_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The yes button starts the run, and the dialog is cancelled while the
+// run's entry still loads: no shot is taken, the snapshot player is left
+// empty and no input or timer is held.
+void TestSnapshotWindows::cancelWhileLoadingAbandonsRun() {
+    QFETCH(bool, escape);
+    SnapshotWindowRig rig;
+    QVERIFY(rig.show());
+    rig.play(QStringLiteral("clip.mp4"), 100, 5 * kSecond);
+    rig.program().playlist().select(0);
+    FakeMediaPlayer& snapshotPlayer = rig.player("MediaPlayer_snap");
+    bool loadingWhenCancelled = false;
+    QTimer::singleShot(0, &rig.continuousDialog(), [&] {
+        child<QPushButton>(&rig.continuousDialog(), "Button1")->click();
+        loadingWhenCancelled = snapshotPlayer.loadPending();
+        if (escape)
+            QTest::keyClick(&rig.continuousDialog(), Qt::Key_Escape);
+        else
+            child<QPushButton>(&rig.continuousDialog(), "Button2")->click();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &rig.continuousDialog(), &QDialog::reject);
+    guard.start(10000);
+    rig.press("btnChap", Qt::LeftButton);
+    QVERIFY(guard.isActive());
+    QVERIFY(loadingWhenCancelled);
+    QVERIFY(!rig.continuousDialog().isVisible());
+
+    // Time for the load to have answered and a run to have begun.
+    QTest::qWait(200);
+    QVERIFY(rig.frames.requests.isEmpty());
+    QVERIFY(!rig.program().snapshotControls().run().running());
+    QVERIFY(!rig.program().snapshotControls().busy().held());
+    QVERIFY(snapshotPlayer.fileName().isEmpty());
+    QVERIFY(!snapshotPlayer.loadPending());
+    QVERIFY(!QDir(rig.dir.filePath("_RENZOK")).exists());
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QVERIFY(rig.program().timers().transport.isActive());
+}
+
+// The main window is closed (by a later start, say) while a continuous run
+// takes its third picture: that picture is written, no other is taken, and
+// the window then closes.
+void TestSnapshotWindows::closeDuringRunEndsItAfterPicture() {
+    SnapshotWindowRig rig;
+    QVERIFY(rig.show());
+    rig.play(QStringLiteral("clip.mp4"), 100, 5 * kSecond);
+    rig.program().playlist().select(0);
+    QSignalSpy closed(&rig.mainWindow(), &MainWindow::closed);
+    rig.frames.onStart = [&](const IFrameSource::Request&) {
+        if (rig.frames.requests.size() == 3)
+            rig.mainWindow().close();
+    };
+    QTimer::singleShot(0, &rig.continuousDialog(), [&] {
+        child<QComboBox>(&rig.continuousDialog(), "ComboBox1")->setCurrentIndex(0);
+        child<QPushButton>(&rig.continuousDialog(), "Button1")->click();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &rig.continuousDialog(), &QDialog::reject);
+    guard.start(10000);
+    rig.press("btnChap", Qt::LeftButton);
+    QVERIFY(guard.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
+    QVERIFY(!rig.mainWindow().isVisible());
+    QCOMPARE(rig.frames.requests.size(), 3);
+    QDir renzok(rig.dir.filePath("_RENZOK"));
+    QCOMPARE(renzok.entryList(QDir::Files),
+             (QStringList{"clip_00-00-15.jpg", "clip_00-00-25.jpg", "clip_00-00-35.jpg"}));
+    QVERIFY(!rig.program().snapshotControls().run().running());
 }
 
 QTEST_MAIN(TestSnapshotWindows)

@@ -1,4 +1,4 @@
-#include "app/FileReplace.h"
+#include "platform/FileReplace.h"
 
 #include "platform/PathBytes.h"
 
@@ -31,9 +31,9 @@ QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool fail(QString* error, const QString& path, const QString& why) {
-    if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
+bool fail(QString* reason, const QString& why) {
+    if (reason)
+        *reason = why;
     return false;
 }
 
@@ -63,8 +63,18 @@ bool isTemporaryFileName(const QString& name, const QString& targetName) {
 
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error,
                  const WriteCall& write) {
+    QString reason;
+    if (replaceFileWithReason(path, bytes, &reason, write))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
+    return false;
+}
+
+bool replaceFileWithReason(const QString& path, const QByteArray& bytes, QString* reason,
+                           const WriteCall& write) {
     if (path.isEmpty())
-        return fail(error, path, QStringLiteral("no file name given"));
+        return fail(reason, QStringLiteral("no file name given"));
     const QString target = finalTarget(path);
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString dir = slash < 0    ? QStringLiteral(".")
@@ -84,13 +94,13 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error,
             break;
     }
     if (fd < 0)
-        return fail(error, path, systemError(errno));
+        return fail(reason, systemError(errno));
 
     const auto abandon = [&](int code) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(tempBytes.constData());
-        return fail(error, path, systemError(code));
+        return fail(reason, systemError(code));
     };
 
     if (hadFile && ::fchmod(fd, old.st_mode & 07777) != 0)

@@ -24,6 +24,12 @@ using WriteCall = std::function<ssize_t(int fd, const char* data, size_t size)>;
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                  const WriteCall& write = {});
 
+// As replaceFile(), but on failure *reason (when given) is the system's
+// reason alone ("No space left on device"), for callers that name the file
+// in their own words.
+bool replaceFileWithReason(const QString& path, const QByteArray& bytes, QString* reason,
+                           const WriteCall& write = {});
+
 // The name of a temporary file for the file named targetName: "." +
 // targetName + ".velumo-save-" + six letters or digits (suffix).
 QString temporaryFileName(const QString& targetName, const QString& suffix);
