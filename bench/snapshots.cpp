@@ -114,10 +114,11 @@ int main(int argc, char** argv) {
     NoBusy busy;
     NoKeys keys;
     NoClipboard clipboard;
+    CommandGate gate;
     Snapshots snapshots(
-        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, timeText, busy});
+        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, timeText, busy, gate});
     ContinuousRun run(
-        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, keys, clipboard, busy});
+        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, keys, clipboard, busy, gate});
 
     int rc = 0;
     QElapsedTimer total;
