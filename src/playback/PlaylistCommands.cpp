@@ -202,9 +202,11 @@ void PlaylistCommands::playEntry(int row, bool showName) {
     list.select(row);
     playSelected(list.selectedIndex());
     if (showName) {
+        // This message is there to show the name: it comes whole, however
+        // long (the dialog wraps it).
         m_d.dialogs.message(MessageKind::Information,
                             QStringLiteral("クリックしたファイル名は以下のとおりです") +
-                                kLineBreak + elideForMessage(entry),
+                                kLineBreak + entry,
                             {MessageButton::Ok}, MessageButton::Ok);
     }
 }
