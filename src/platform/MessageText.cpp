@@ -21,6 +21,13 @@ QString elideForMessage(const QString& name, int maxChars) {
     return name.left(head) + QChar(0x2026) + name.mid(tailStart);
 }
 
+QString wholeNameForMessage(const QString& name) {
+    // A UTF-16 unit takes at most three bytes: shorter names need no count.
+    if (name.size() <= kMaxWholeNameBytes / 3 || name.toUtf8().size() <= kMaxWholeNameBytes)
+        return name;
+    return elideForMessage(name, kMaxCutWholeName);
+}
+
 QString withLineBreakChances(const QString& text, int maxRun) {
     maxRun = std::max(maxRun, 1);
     QString out;

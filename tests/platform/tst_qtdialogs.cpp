@@ -40,6 +40,8 @@ void QtDialogsTest::longNameWrapsWithinTheScreen_data() {
         << QStringLiteral("/media/") + QString(989, u'x') + QStringLiteral(".mp4");
     QTest::newRow("1000 characters, folders") << (u'/' + QString(124, u'f')).repeated(8);
     QTest::newRow("500 wide characters") << u'/' + QString(499, QChar(0x6620));
+    // Near the longest path (4048 bytes in UTF-8), in wide characters.
+    QTest::newRow("longest path") << (u'/' + QString(84, QChar(0x6620))).repeated(16);
 }
 
 // A long name without spaces is wrapped, not cut: the box stays within the

@@ -346,6 +346,16 @@ void PlaylistCommandsTest::shiftClickShowsALongNameWhole() {
     QCOMPARE(r.dialogs.messages[0].text, elideForMessage(name) + "\nがみつかりません");
     QVERIFY(r.dialogs.messages[0].text.contains(QChar(0x2026)));
     QCOMPARE(r.dialogs.messages[1].text, "クリックしたファイル名は以下のとおりです\n" + name);
+
+    // An entry longer than any path (none can name a file) is cut all the
+    // same, to a longer length than elsewhere.
+    const QString endless = r.missing(QString(2000, u'映') + QStringLiteral(".mp4"));
+    r.playlist.append({endless});
+    r.control.playEntry(2, true);
+    r.settle();
+    QCOMPARE(r.dialogs.messages.size(), 4);
+    QCOMPARE(r.dialogs.messages[3].text, "クリックしたファイル名は以下のとおりです\n" +
+                                             elideForMessage(endless, kMaxCutWholeName));
 }
 
 void PlaylistCommandsTest::clickStartsEntryWithoutTouchingTimer() {
