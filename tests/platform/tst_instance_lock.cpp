@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -440,7 +441,10 @@ void TstInstanceLock::takenRuntimeFolderFallsBackToThePrivateOne() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString tmp = dir.filePath(QStringLiteral("tmp"));
-    const QString taken = tmp + QStringLiteral("/runtime-root");
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user);
+    // Where Qt looks without XDG_RUNTIME_DIR.
+    const QString taken = tmp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name);
     QVERIFY(QDir().mkpath(taken));
     QCOMPARE(::chown(QFile::encodeName(taken).constData(), ::getuid() + 1, ::getgid() + 1), 0);
     const auto runtime = setEnvironment("XDG_RUNTIME_DIR", QByteArray());
