@@ -34,8 +34,7 @@ bool isSystemProgramDir(const QString& dir) {
     const QString canonical = QFileInfo(dir).canonicalFilePath();
     const QString path = canonical.isEmpty() ? QDir::cleanPath(dir) : canonical;
     static const QStringList kSystemRoots{QStringLiteral("/usr"), QStringLiteral("/bin"),
-                                          QStringLiteral("/sbin"), QStringLiteral("/opt"),
-                                          QStringLiteral("/snap")};
+                                          QStringLiteral("/sbin")};
     for (const QString& root : kSystemRoots) {
         if (path == root || path.startsWith(root + u'/'))
             return true;

@@ -18,10 +18,12 @@ using DirWritableTest = std::function<bool(const QString& dir)>;
 // The real test: write and search permission on dir for this process.
 bool isDirWritable(const QString& dir);
 
-// Whether dir is a folder the system's packages install programs into
-// (/usr and everything below it, /bin, /sbin, /opt and below, /snap and
-// below), after resolving links. The user's files never belong there, even
-// when this process may write to it (as root).
+// Whether dir is a folder the system's package manager owns (/usr and
+// everything below it, /bin, /sbin and below), after resolving links. The
+// user's files never belong there, even when this process may write to it
+// (as root). /opt and /snap are not among them: a copy there that the user
+// may write (unpacked into a folder of their own) keeps its files beside
+// it, and one installed read-only falls to the writability test.
 bool isSystemProgramDir(const QString& dir);
 
 // The default test for where the files may live: dir is writable and not a

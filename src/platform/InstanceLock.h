@@ -35,10 +35,25 @@ public:
 
     // $XDG_RUNTIME_DIR when it is an absolute path to an existing directory
     // owned by this user; otherwise Qt's runtime location if that passes the
-    // same test; otherwise an empty string (with which tryAcquire() fails).
+    // same test; otherwise this user's private folder under the cache home
+    // (privateDirectoryIn(defaultCacheHome())); otherwise an empty string
+    // (with which tryAcquire() fails).
     static QString defaultDirectory();
-    // The test applied to both candidates above.
+    // The test applied to the first two candidates above.
     static bool isUsableRuntimeDirectory(const QString& path);
+
+    // A folder for the lock and the channel that this user can show to be
+    // its own: `cacheHome`/velumo/runtime-<host name>, made (mode 0700,
+    // parents as needed) when missing. Returned only when it then passes
+    // isPrivateDirectory() and its parent is this user's and open to no
+    // other user's writes; otherwise an empty string. The host name keeps
+    // hosts that share a home folder apart. `cacheHome` must be absolute.
+    static QString privateDirectoryIn(const QString& cacheHome);
+    // A directory itself (not a symbolic link), owned by this user, mode
+    // exactly 0700.
+    static bool isPrivateDirectory(const QString& path);
+    // $XDG_CACHE_HOME when set to an absolute path, else $HOME/.cache.
+    static QString defaultCacheHome();
 
 private:
     QString m_directory;

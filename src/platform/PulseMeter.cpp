@@ -7,8 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -312,7 +318,115 @@ private:
     unsigned m_next = 0;
 };
 
+// Watches for the server's socket file to be made (or moved into place), or
+// while its folder is missing, for the folder to be made. Lives on the meter
+// thread.
+class PulseMeter::SocketWatch {
+public:
+    explicit SocketWatch(const std::string& socketPath) {
+        const std::size_t slash = socketPath.rfind('/');
+        if (socketPath.empty() || slash == std::string::npos || slash == 0)
+            return;
+        m_folder = socketPath.substr(0, slash);
+        m_name = socketPath.substr(slash + 1);
+        const std::size_t up = m_folder.rfind('/');
+        m_parent = up == 0 ? std::string("/") : m_folder.substr(0, up);
+        m_folderName = m_folder.substr(up + 1);
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0)
+            qCDebug(lcMeter, "no watch for the audio server: %s", std::strerror(errno));
+    }
+    ~SocketWatch() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SocketWatch(const SocketWatch&) = delete;
+    SocketWatch& operator=(const SocketWatch&) = delete;
+
+    // -1 when nothing is watched.
+    int fd() const { return m_fd; }
+
+    // Watches the socket's folder, or its parent while the folder is
+    // missing, and forgets the events seen so far. Called before each
+    // attempt to reach the server, so that a socket made meanwhile is seen.
+    void arm() {
+        if (m_fd < 0)
+            return;
+        constexpr uint32_t kMade = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+        m_folderWatch = inotify_add_watch(m_fd, m_folder.c_str(), kMade);
+        if (m_folderWatch >= 0) {
+            if (m_parentWatch >= 0)
+                inotify_rm_watch(m_fd, m_parentWatch);
+            m_parentWatch = -1;
+        } else if (m_parentWatch < 0) {
+            m_parentWatch = inotify_add_watch(m_fd, m_parent.c_str(), kMade);
+        }
+        takeEvents();
+    }
+
+    // Reads the pending events; true when one made the socket or its folder.
+    bool takeEvents() {
+        bool made = false;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return made;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = e->len > 0 ? std::string(e->name) : std::string();
+                if ((e->wd == m_folderWatch && name == m_name) ||
+                    (e->wd == m_parentWatch && name == m_folderName))
+                    made = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    std::string m_folder, m_name, m_parent, m_folderName;
+    int m_fd = -1;
+    int m_folderWatch = -1;
+    int m_parentWatch = -1;
+};
+
+std::string PulseMeter::serverSocketPath(const std::string& server) {
+    if (server.empty()) {
+        if (const char* fromEnvironment = std::getenv("PULSE_SERVER");
+            fromEnvironment && *fromEnvironment)
+            return serverSocketPath(fromEnvironment);
+        const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
+        if (runtime && *runtime == '/')
+            return std::string(runtime) + "/native";
+        const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+        if (xdg && *xdg == '/')
+            return std::string(xdg) + "/pulse/native";
+        return {};
+    }
+    // A list of addresses separated by blanks, each perhaps after a
+    // "{machine id}"; the first on a socket file is the one to watch.
+    std::size_t at = 0;
+    while (at < server.size()) {
+        const std::size_t start = server.find_first_not_of(" \t\n", at);
+        if (start == std::string::npos)
+            break;
+        const std::size_t end = std::min(server.find_first_of(" \t\n", start), server.size());
+        std::string entry = server.substr(start, end - start);
+        at = end;
+        if (!entry.empty() && entry.front() == '{') {
+            const std::size_t close = entry.find('}');
+            entry = close == std::string::npos ? std::string() : entry.substr(close + 1);
+        }
+        if (entry.rfind("unix:", 0) == 0)
+            entry.erase(0, 5);
+        if (!entry.empty() && entry.front() == '/')
+            return entry;
+    }
+    return {};
+}
+
 PulseMeter::PulseMeter(const char* server) : m_server(server ? server : "") {
+    m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -323,8 +437,13 @@ PulseMeter::~PulseMeter() {
         if (m_mainloop)
             pa_mainloop_wakeup(m_mainloop);
     }
-    m_wake.notify_all();
+    if (m_stopEvent >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_stopEvent, &one, sizeof one);
+    }
     m_thread.join();
+    if (m_stopEvent >= 0)
+        ::close(m_stopEvent);
 }
 
 PeakLevels PulseMeter::peaks() const {
@@ -369,9 +488,33 @@ void PulseMeter::cancelSoundWatch() {
     m_soundHandler = nullptr;
 }
 
+bool PulseMeter::waitForServer(SocketWatch& watch, std::chrono::milliseconds delay) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + delay;
+    // Without an eventfd the stop is seen within this slice.
+    constexpr std::chrono::milliseconds kSlice{200};
+    while (!m_stop) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd fds[2] = {{m_stopEvent, POLLIN, 0}, {watch.fd(), POLLIN, 0}};
+        const int timeout =
+            static_cast<int>(m_stopEvent >= 0 ? left.count() : std::min(left, kSlice).count());
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready > 0 && (fds[1].revents & POLLIN) && watch.takeEvents())
+            return true;
+    }
+    return false;
+}
+
 void PulseMeter::run() {
     std::chrono::milliseconds delay = kFirstRetry;
+    SocketWatch watch(serverSocketPath(m_server));
     while (!m_stop) {
+        watch.arm();
         bool reached = false;
         pa_mainloop* loop = pa_mainloop_new();
         if (loop) {
@@ -397,12 +540,16 @@ void PulseMeter::run() {
         }
         publishSilence();
         // A server that answered is tried again soon; one that cannot be
-        // reached ever more rarely.
+        // reached ever more rarely, and at once when its socket is made (a
+        // new server: from then on it is tried soon again).
         if (reached)
             delay = kFirstRetry;
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, delay, [this] { return m_stop.load(); });
-        delay = std::min(delay * 2, kLongestRetry);
+        if (waitForServer(watch, delay)) {
+            qCDebug(lcMeter, "the audio server's socket was made");
+            delay = kFirstRetry;
+        } else {
+            delay = std::min(delay * 2, kLongestRetry);
+        }
     }
 }
 

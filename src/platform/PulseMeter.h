@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -26,9 +25,12 @@ namespace velumo {
 // follows a change of the default sink and its state: while the sink plays
 // nothing (idle or suspended) the monitor stream is corked, so neither the
 // server nor the meter wakes for silence, and the sink may still suspend.
-// When the server goes away or cannot be reached it tries again after 1 s,
-// then after twice as long each time, up to a minute. The destructor stops
-// the thread and waits for it (it never waits for the server).
+// When the server goes away or cannot be reached it watches (inotify) for
+// the server's socket file to be made and tries again at once when it is;
+// besides, it tries again after 1 s, then after twice as long each time, up
+// to a minute (the only retries for a server reached otherwise than by a
+// socket file). The thread sleeps in between. The destructor stops the
+// thread and waits for it (it never waits for the server).
 class PulseMeter final : public IAudioMeter {
 public:
     // `server`: a server address as libpulse takes it; empty for the
@@ -54,9 +56,18 @@ public:
     static constexpr std::chrono::milliseconds kFirstRetry{1000};
     static constexpr std::chrono::milliseconds kLongestRetry{60000};
 
+    // The socket file through which the server at `server` (as the
+    // constructor takes it) is reached: the path of its first "unix:" or
+    // absolute entry; for no server, the same of $PULSE_SERVER when set,
+    // else $PULSE_RUNTIME_PATH/native, else $XDG_RUNTIME_DIR/pulse/native.
+    // Empty when the server is reached otherwise (over the network) or no
+    // such place is known.
+    static std::string serverSocketPath(const std::string& server);
+
 private:
     class Session;
     friend class Session;
+    class SocketWatch;
 
     void run();
     // Publishes the peaks of the latest 100 ms and gives an armed notice of
@@ -74,9 +85,13 @@ private:
     float m_soundThreshold = 0.0f;
     std::function<void()> m_soundHandler;
 
+    // Waits until the meter stops (false), the server's socket file is made
+    // (true), or `delay` has passed (false).
+    bool waitForServer(SocketWatch& watch, std::chrono::milliseconds delay);
+
     std::atomic<bool> m_stop{false};
-    std::mutex m_mutex; // guards m_mainloop and the wait between attempts
-    std::condition_variable m_wake;
+    int m_stopEvent = -1; // an eventfd that the destructor signals
+    std::mutex m_mutex;   // guards m_mainloop
     pa_mainloop* m_mainloop = nullptr;
     std::thread m_thread;
 };

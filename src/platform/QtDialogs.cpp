@@ -1,5 +1,7 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/MessageText.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -42,8 +44,10 @@ std::unique_ptr<QMessageBox> QtDialogs::makeMessageBox(MessageKind kind, const Q
                                                        const QList<MessageButton>& buttons,
                                                        MessageButton defaultButton,
                                                        QWidget* parent) {
-    auto box =
-        std::make_unique<QMessageBox>(toIcon(kind), title(), text, QMessageBox::NoButton, parent);
+    // A long name without spaces would run out of the box: the label wraps
+    // only where a line may break.
+    auto box = std::make_unique<QMessageBox>(toIcon(kind), title(), withLineBreakChances(text),
+                                             QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     for (MessageButton b : buttons)
         box->addButton(toStandard(b));
@@ -82,7 +86,8 @@ QString QtDialogs::selectFolder(const QString& title) {
 }
 
 void QtDialogs::errorReport(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Critical, title(), withLineBreakChances(text), QMessageBox::Ok,
+                    m_parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

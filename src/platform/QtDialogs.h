@@ -23,6 +23,7 @@ public:
     void errorReport(const QString& text) override;
 
     // The box message() shows: `text` as plain text (paths may hold "<"),
+    // with chances to break lines in long stretches (withLineBreakChances),
     // icon of `kind`, `buttons` with `defaultButton`.
     static std::unique_ptr<QMessageBox> makeMessageBox(MessageKind kind, const QString& text,
                                                        const QList<MessageButton>& buttons,

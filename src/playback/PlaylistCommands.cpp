@@ -202,9 +202,11 @@ void PlaylistCommands::playEntry(int row, bool showName) {
     list.select(row);
     playSelected(list.selectedIndex());
     if (showName) {
+        // This message is there to show the name: it comes whole (the
+        // dialog wraps it), unless it is longer than any path.
         m_d.dialogs.message(MessageKind::Information,
                             QStringLiteral("クリックしたファイル名は以下のとおりです") +
-                                kLineBreak + elideForMessage(entry),
+                                kLineBreak + wholeNameForMessage(entry),
                             {MessageButton::Ok}, MessageButton::Ok);
     }
 }

@@ -85,7 +85,8 @@ public:
     void dropFiles(const QStringList& paths);
 
     // Selects and plays entry `row` (-1: none under the pointer); with
-    // `showName` the entry's text is shown afterwards.
+    // `showName` the entry's whole text is shown afterwards (not cut as in
+    // other messages, unless it is longer than any path).
     void playEntry(int row, bool showName);
     // Asks, then removes entry `row` and starts the entry selected after.
     void removeEntry(int row);

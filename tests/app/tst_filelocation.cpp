@@ -33,6 +33,7 @@ private slots:
     void systemProgramDir_data();
     void systemProgramDir();
     void installedProgramUsesTheConfigFolderEvenAsRoot();
+    void programUnderOptKeepsFilesBesideItWhenWritable();
     void defaultConfigHome_data();
     void defaultConfigHome();
 };
@@ -207,8 +208,9 @@ void TestFileLocation::systemProgramDir_data() {
     QTest::newRow("/usr") << "/usr" << true;
     QTest::newRow("/bin") << "/bin" << true;
     QTest::newRow("/sbin") << "/sbin" << true;
-    QTest::newRow("/opt/velumo/bin") << "/opt/velumo/bin" << true;
-    QTest::newRow("/snap/velumo/1/bin") << "/snap/velumo/1/bin" << true;
+    QTest::newRow("/opt/velumo/bin: by writability") << "/opt/velumo/bin" << false;
+    QTest::newRow("/snap/velumo/1/bin: by writability") << "/snap/velumo/1/bin" << false;
+    QTest::newRow("/sbin/tools") << "/sbin/tools" << true;
     QTest::newRow("trailing slash") << "/usr/bin/" << true;
     QTest::newRow("dot-dot into /usr") << "/tmp/../usr/lib" << true;
     QTest::newRow("dot-dot out of /usr") << "/usr/../tmp" << false;
@@ -253,6 +255,34 @@ void TestFileLocation::installedProgramUsesTheConfigFolderEvenAsRoot() {
     QVERIFY(mayKeepFilesIn(build));
     QCOMPARE(chooseFileLocations(build + QStringLiteral("/velumo"), config).listPath,
              build + QStringLiteral("/listdata.txt"));
+}
+
+// A copy under /opt that the user may write (their own unpacked copy) keeps
+// its files beside it at every start; one the user cannot write keeps them
+// in the config folder.
+void TestFileLocation::programUnderOptKeepsFilesBesideItWhenWritable() {
+    if (!isDirWritable(QStringLiteral("/opt")))
+        QSKIP("needs a writable /opt to place a copy there");
+    QTemporaryDir copy(QStringLiteral("/opt/velumo-test-XXXXXX"));
+    QVERIFY(copy.isValid());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString config = root.filePath(QStringLiteral("config"));
+    const QString exe = copy.filePath(QStringLiteral("velumo"));
+    QVERIFY(test::writeFile(copy.filePath("listdata.txt"), "/a.mp4\r\n"));
+
+    QVERIFY(mayKeepFilesIn(copy.path()));
+    for (int start = 0; start < 2; ++start) {
+        const FileLocations loc = chooseFileLocations(exe, config);
+        QCOMPARE(loc.iniPath, copy.filePath(QStringLiteral("velumo.ini")));
+        QCOMPARE(loc.listPath, copy.filePath(QStringLiteral("listdata.txt")));
+    }
+    QVERIFY(!QFileInfo::exists(config));
+
+    const FileLocations readOnly =
+        chooseFileLocations(exe, config, [](const QString&) { return false; });
+    QCOMPARE(readOnly.listPath, config + QStringLiteral("/velumo/listdata.txt"));
+    QCOMPARE(test::readFile(readOnly.listPath), QByteArray("/a.mp4\r\n"));
 }
 
 void TestFileLocation::defaultConfigHome_data() {

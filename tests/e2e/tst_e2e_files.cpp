@@ -1,7 +1,10 @@
 #include "PlayerProcess.h"
 #include "TestUtil.h"
 
+#include <QFileInfo>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace velumo::test;
 
@@ -19,6 +22,7 @@ private slots:
     void firstRunWritesDefaultsInOrder();
     void stateSurvivesARestart();
     void handOverKeepsTheSavedList();
+    void writableCopyUnderOptKeepsItsFilesBeside();
 
 private:
     QString clip(const char* name) const { return m_media.filePath(name); }
@@ -116,6 +120,33 @@ void FilesE2E::handOverKeepsTheSavedList() {
     QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
     QCOMPARE(readFile(box.folder() + "/listdata.txt"),
              (clip("red.mp4") + "\r\n" + clip("blue.mp4") + "\r\n").toUtf8());
+}
+
+// A copy unpacked under /opt into a folder the user may write reads and
+// writes the files beside it at every start, as a build folder does.
+void FilesE2E::writableCopyUnderOptKeepsItsFilesBeside() {
+    if (::access("/opt", W_OK | X_OK) != 0)
+        QSKIP("needs a writable /opt to place a copy there");
+    QTemporaryDir opt(QStringLiteral("/opt/velumo-e2e-XXXXXX"));
+    QVERIFY(opt.isValid());
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(box.moveProgramTo(opt.path()));
+    const QByteArray list = clip("red.mp4").toUtf8() + "\r\n";
+    QVERIFY(writeFile(opt.filePath("listdata.txt"), list));
+    for (int start = 0; start < 2; ++start) {
+        QProcess* player = box.start(start == 0 ? QStringList{} : QStringList{clip("blue.mp4")});
+        const QString window = waitForWindow();
+        QVERIFY(!window.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT((start == 0 ? isRed : isBlue)(PlayerSandbox::videoCentre(window)),
+                                 kStartMs);
+        PlayerSandbox::closeWindow(window);
+        QVERIFY(player->waitForFinished(kStartMs));
+        QCOMPARE(player->exitCode(), 0);
+    }
+    QVERIFY(readFile(opt.filePath("velumo.ini")).startsWith("[form]\n"));
+    QCOMPARE(readFile(opt.filePath("listdata.txt")), list + clip("blue.mp4").toUtf8() + "\r\n");
+    QVERIFY(!QFileInfo::exists(box.folder() + "/config/velumo"));
 }
 
 QTEST_MAIN(FilesE2E)

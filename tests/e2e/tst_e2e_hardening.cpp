@@ -66,6 +66,7 @@ private slots:
     void terminationSignalsSave_data();
     void terminationSignalsSave();
     void readOnlyProgramFolderSavesUnderConfigHome();
+    void takenRuntimeFolderKeepsOnePlayer();
 
 private:
     QString clip(const QString& name) const { return m_media.filePath(name); }
@@ -253,6 +254,81 @@ void HardeningE2E::readOnlyProgramFolderSavesUnderConfigHome() {
     const QByteArray saved = readFile(home + "/config/velumo/velumo.ini");
     QVERIFY2(saved.startsWith("; shipped\n[sokudo]\nstep=5\n[form]\n"), saved.constData());
     QCOMPARE(readFile(home + "/config/velumo/listdata.txt"), list);
+}
+
+// Without XDG_RUNTIME_DIR, and with the usual stand-in (TMPDIR/runtime-USER)
+// made beforehand by another user, starts still find the running player:
+// one without a file raises it, one with a file takes over.
+void HardeningE2E::takenRuntimeFolderKeepsOnePlayer() {
+    if (::geteuid() != 0)
+        QSKIP("needs root: runs the player as nobody (setpriv) beside a folder of root's");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("setpriv is not installed");
+    const uid_t nobody = 65534;
+    PlayerSandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(QFile::setPermissions(box.folder(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::ExeOther));
+    const QString red = box.folder() + "/red.mp4";
+    QVERIFY(QFile::copy(clip("red.mp4"), red));
+    QCOMPARE(::chmod(QFile::encodeName(red).constData(), 0644), 0);
+    const QString home = box.folder() + "/home";
+    QVERIFY(QDir().mkdir(home) && setOwner(home, nobody, nobody));
+    // The temporary folder holds a runtime folder for nobody that root made.
+    const QString tmp = box.folder() + "/tmp";
+    const QString taken = tmp + "/runtime-nobody";
+    QVERIFY(QDir().mkpath(taken));
+    QCOMPARE(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(taken).constData(), 0700), 0);
+    QProcessEnvironment env;
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("TMPDIR", tmp);
+    const QStringList asNobody{"setpriv",
+                               "--reuid=65534",
+                               "--regid=65534",
+                               "--clear-groups",
+                               "env",
+                               "-u",
+                               "XDG_RUNTIME_DIR",
+                               "-u",
+                               "XDG_CACHE_HOME"};
+
+    QProcess* first = box.startThrough(asNobody, {}, env);
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+
+    QProcess* raise = box.startThrough(asNobody, {}, env);
+    QVERIFY2(raise->waitForFinished(kStartMs), "a second start without a file kept running");
+    QCOMPARE(raise->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(raise->exitCode(), 0);
+    QCOMPARE(PlayerSandbox::playerWindows(), QStringList{window});
+    QCOMPARE(first->state(), QProcess::Running);
+
+    QProcess* takeOver = box.startThrough(asNobody, {red}, env);
+    QVERIFY(first->waitForFinished(kStartMs));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+    const QString second = waitForWindow();
+    QVERIFY(!second.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(second)), kStartMs);
+    QCOMPARE(takeOver->state(), QProcess::Running);
+
+    // The lock lives in a private folder of nobody's under the cache home;
+    // root's folder is left as it was.
+    QVERIFY(QDir(taken).isEmpty());
+    const QFileInfoList own =
+        QDir(home + "/.cache/velumo").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(own.size(), 1);
+    QCOMPARE(own.first().ownerId(), nobody);
+    QCOMPARE(own.first().permissions() & 0x0077, QFile::Permissions());
+    QVERIFY(QFileInfo::exists(own.first().filePath() + "/MyUniqueAppMutex_Velumo"));
+
+    PlayerSandbox::closeWindow(second);
+    QVERIFY(takeOver->waitForFinished(kStartMs));
+    QCOMPARE(takeOver->exitCode(), 0);
+    QCOMPARE(readFile(home + "/config/velumo/listdata.txt"), listOf({red}));
 }
 
 QTEST_MAIN(HardeningE2E)

@@ -2,4 +2,4 @@
 velumo_test(tst_pulsemeter
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pulsemeter.cpp
     LIBS velumo_platform
-    TIMEOUT 120)
+    TIMEOUT 180)

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,9 @@ private slots:
     void lockFollowsTheHoldingProcess();
     void defaultDirectory_data();
     void defaultDirectory();
+    void privateDirectory_data();
+    void privateDirectory();
+    void takenRuntimeFolderFallsBackToThePrivateOne();
 };
 
 void TstInstanceLock::secondLockOnSameDirectoryIsRefused() {
@@ -332,6 +337,130 @@ void TstInstanceLock::defaultDirectory() {
         QVERIFY(S_ISDIR(st.st_mode));
         QCOMPARE(st.st_uid, ::getuid());
     }
+}
+
+namespace {
+
+enum class Prepared { Nothing, OwnPrivate, Symlink, OtherOwner, OpenMode, OpenParent, Relative };
+
+// Sets an environment variable (or unsets it, for a null value) until the
+// returned guard ends.
+auto setEnvironment(const char* name, const QByteArray& value) {
+    const QByteArray previous = qgetenv(name);
+    const bool hadPrevious = qEnvironmentVariableIsSet(name);
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+    return qScopeGuard([=] {
+        if (hadPrevious)
+            qputenv(name, previous);
+        else
+            qunsetenv(name);
+    });
+}
+
+} // namespace
+
+void TstInstanceLock::privateDirectory_data() {
+    QTest::addColumn<Prepared>("prepared");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("made here") << Prepared::Nothing << true;
+    QTest::newRow("already there, private") << Prepared::OwnPrivate << true;
+    QTest::newRow("symbolic link to a private folder") << Prepared::Symlink << false;
+    QTest::newRow("another user's folder") << Prepared::OtherOwner << false;
+    QTest::newRow("mode 0755") << Prepared::OpenMode << false;
+    QTest::newRow("parent writable by others") << Prepared::OpenParent << false;
+    QTest::newRow("relative cache home") << Prepared::Relative << false;
+}
+
+// The folder that stands in for a missing runtime folder: made private, or
+// refused unless it provably belongs to this user alone.
+void TstInstanceLock::privateDirectory() {
+    QFETCH(Prepared, prepared);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    const QString parent = cache + QStringLiteral("/velumo");
+    // Where the folder lands: learnt from a first call in another cache.
+    const QString name =
+        QFileInfo(InstanceLock::privateDirectoryIn(dir.filePath(QStringLiteral("probe"))))
+            .fileName();
+    QVERIFY(name.startsWith(QStringLiteral("runtime")));
+    const QString folder = parent + u'/' + name;
+    const auto mkdirMode = [](const QString& path, mode_t mode) {
+        return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    switch (prepared) {
+    case Prepared::Nothing:
+    case Prepared::Relative:
+        break;
+    case Prepared::OwnPrivate:
+        QVERIFY(mkdirMode(folder, 0700));
+        break;
+    case Prepared::Symlink: {
+        const QString target = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(mkdirMode(target, 0700) && mkdirMode(parent, 0700));
+        QVERIFY(QFile::link(target, folder));
+        break;
+    }
+    case Prepared::OtherOwner:
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        QVERIFY(mkdirMode(folder, 0700));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), ::getuid() + 1, ::getgid() + 1), 0);
+        break;
+    case Prepared::OpenMode:
+        QVERIFY(mkdirMode(folder, 0755));
+        break;
+    case Prepared::OpenParent:
+        QVERIFY(mkdirMode(folder, 0700) && mkdirMode(parent, 0777));
+        break;
+    }
+
+    const QString result = InstanceLock::privateDirectoryIn(
+        prepared == Prepared::Relative ? QStringLiteral("relative/cache") : cache);
+    if (!accepted) {
+        QCOMPARE(result, QString());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("relative/cache")));
+        return;
+    }
+    QCOMPARE(result, folder);
+    QVERIFY(InstanceLock::isPrivateDirectory(result));
+    InstanceLock lock(result);
+    QCOMPARE(lock.tryAcquire(), Result::Acquired);
+}
+
+// With no runtime folder of the user's own (unset, and the usual fallback
+// made first by another user), the lock still lives in a private folder,
+// the same one for every start.
+void TstInstanceLock::takenRuntimeFolderFallsBackToThePrivateOne() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to give the runtime folder to another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    const passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user);
+    // Where Qt looks without XDG_RUNTIME_DIR.
+    const QString taken = tmp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name);
+    QVERIFY(QDir().mkpath(taken));
+    QCOMPARE(::chown(QFile::encodeName(taken).constData(), ::getuid() + 1, ::getgid() + 1), 0);
+    const auto runtime = setEnvironment("XDG_RUNTIME_DIR", QByteArray());
+    const auto temp = setEnvironment("TMPDIR", QFile::encodeName(tmp));
+    const auto cache = setEnvironment("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+
+    const QString chosen = InstanceLock::defaultDirectory();
+    QVERIFY2(chosen.startsWith(dir.filePath(QStringLiteral("cache/velumo/runtime"))),
+             qPrintable(chosen));
+    QVERIFY(InstanceLock::isPrivateDirectory(chosen));
+    QCOMPARE(InstanceLock::defaultDirectory(), chosen);
+    InstanceLock first(chosen);
+    InstanceLock second(InstanceLock::defaultDirectory());
+    QCOMPARE(first.tryAcquire(), Result::Acquired);
+    QCOMPARE(second.tryAcquire(), Result::AlreadyExists);
+    QVERIFY(QDir(taken).isEmpty());
 }
 
 int main(int argc, char** argv) {

@@ -15,6 +15,8 @@ private slots:
     void elision_data();
     void elision();
     void megabytePathFitsOnScreen();
+    void lineBreakChances_data();
+    void lineBreakChances();
 };
 
 void MessageTextTest::elision_data() {
@@ -59,6 +61,33 @@ void MessageTextTest::megabytePathFitsOnScreen() {
     const QAbstractButton* ok = box->button(QMessageBox::Ok);
     QVERIFY(ok);
     QVERIFY(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+}
+
+void MessageTextTest::lineBreakChances_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString z(QChar(0x200B));
+    const QString x16(16, u'x');
+    QTest::newRow("short: as is") << "/m/a.mp4\nがみつかりません"
+                                  << "/m/a.mp4\nがみつかりません";
+    QTest::newRow("exactly the run") << x16 << x16;
+    QTest::newRow("one over") << x16 + "y" << x16 + z + "y";
+    QTest::newRow("long run") << x16 + x16 + "yy" << x16 + z + x16 + z + "yy";
+    QTest::newRow("spaces break already") << x16 + " " + x16 << x16 + " " + x16;
+    QTest::newRow("each line on its own") << x16 + "\n" + x16 << x16 + "\n" + x16;
+    // "e" and a combining acute accent are one character: never split.
+    const QString accented = QString("e\u0301").repeated(17);
+    QTest::newRow("combining marks kept")
+        << accented << QString("e\u0301").repeated(16) + z + "e\u0301";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void MessageTextTest::lineBreakChances() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(withLineBreakChances(text), shown);
+    QCOMPARE(withLineBreakChances(text).remove(QChar(0x200B)), text);
 }
 
 QTEST_MAIN(MessageTextTest)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <signal.h>
 #include <vector>
 
@@ -219,6 +220,9 @@ private slots:
     void initTestCase();
     void withoutServerShowsSilenceAndStopsAtOnce();
     void unreachableServerIsTriedEverMoreRarely();
+    void serverThatAppearsLaterIsReadSoon();
+    void serverSocketPath_data();
+    void serverSocketPath();
     void measuresThePeaksOfTheDefaultSink();
     void followsTheDefaultSinkAndShowsOneChannelInBoth();
     void hungOrStoppedServerGivesZeroWithoutBlocking();
@@ -273,6 +277,80 @@ void TestPulseMeter::unreachableServerIsTriedEverMoreRarely() {
     const int seen = attempts;
     meter.reset();
     QVERIFY2(seen >= 2 && seen <= 3, qPrintable(QString::number(seen)));
+}
+
+// A server that starts after the meter has tried for a while (its retries
+// are 16 s apart by then) is read within a few seconds of its start.
+void TestPulseMeter::serverThatAppearsLaterIsReadSoon() {
+    if (PulseServer::program().isEmpty())
+        QSKIP("pulseaudio is not installed (scripts/deps.sh installs it)");
+    PulseServer server;
+    PulseMeter meter(server.address().toUtf8().constData());
+    QTest::qWait(16000);
+    QCOMPARE(meter.peaks().left, 0.0f);
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QProcess player;
+    server.play(player, m_stereoTone, 2);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTRY_VERIFY_WITH_TIMEOUT(near(meter.peaks().left, 0.5f) && near(meter.peaks().right, 0.25f),
+                             10000);
+    qInfo("peaks read %lld ms after the server answered", sinceStart.elapsed());
+    player.kill();
+    player.waitForFinished(5000);
+}
+
+void TestPulseMeter::serverSocketPath_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("pulseServer");
+    QTest::addColumn<QString>("pulseRuntime");
+    QTest::addColumn<QString>("xdgRuntime");
+    QTest::addColumn<QString>("socket");
+    // Columns: the address given, $PULSE_SERVER, $PULSE_RUNTIME_PATH,
+    // $XDG_RUNTIME_DIR (empty: unset), the socket file to watch.
+    const auto row = [](const char* name, const char* server, const char* pulseServer,
+                        const char* pulseRuntime, const char* xdgRuntime, const char* socket) {
+        QTest::newRow(name) << QString(server) << QString(pulseServer) << QString(pulseRuntime)
+                            << QString(xdgRuntime) << QString(socket);
+    };
+    row("unix address", "unix:/s/native", "", "", "/x", "/s/native");
+    row("bare path", "/s/native", "", "", "", "/s/native");
+    row("machine id", "{0123abc}unix:/s/native", "", "", "", "/s/native");
+    row("network", "tcp:host:4713", "", "", "/x", "");
+    row("list, first socket", "tcp:host {id}unix:/a/native /b/native", "", "", "", "/a/native");
+    row("from PULSE_SERVER", "", "unix:/e/native", "/r", "/x", "/e/native");
+    row("PULSE_SERVER over the network", "", "tcp:host", "/r", "/x", "");
+    row("runtime path", "", "", "/r", "/x", "/r/native");
+    row("user's runtime folder", "", "", "", "/x", "/x/pulse/native");
+    row("nowhere known", "", "", "", "", "");
+}
+
+void TestPulseMeter::serverSocketPath() {
+    QFETCH(QString, server);
+    QFETCH(QString, pulseServer);
+    QFETCH(QString, pulseRuntime);
+    QFETCH(QString, xdgRuntime);
+    QFETCH(QString, socket);
+    const QList<std::pair<const char*, QString>> variables{{"PULSE_SERVER", pulseServer},
+                                                           {"PULSE_RUNTIME_PATH", pulseRuntime},
+                                                           {"XDG_RUNTIME_DIR", xdgRuntime}};
+    QList<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const auto& [name, value] : variables) {
+        saved.append(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toUtf8());
+    }
+    const std::string found = PulseMeter::serverSocketPath(server.toStdString());
+    for (const auto& [name, value] : saved) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    QCOMPARE(QString::fromStdString(found), socket);
 }
 
 void TestPulseMeter::measuresThePeaksOfTheDefaultSink() {

@@ -1,6 +1,7 @@
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
 #include "TestUtil.h"
+#include "platform/MessageText.h"
 #include "platform/PathBytes.h"
 #include "playback/PlaylistCommands.h"
 
@@ -114,6 +115,7 @@ private slots:
     void lastEntryMissingWrapsToFirst();
     void bothEntriesMissingTriesOnceAndStops();
     void clickOnMissingEntryWithShift();
+    void shiftClickShowsALongNameWhole();
     void clickStartsEntryWithoutTouchingTimer();
     void upDown_data();
     void upDown();
@@ -325,6 +327,35 @@ void PlaylistCommandsTest::clickOnMissingEntryWithShift() {
     QCOMPARE(r.playlist.selectedIndex(), 1);
     QCOMPARE(r.state.playIndex, 1);
     QCOMPARE(r.player.fileName(), paths[1]); // whatever played goes on
+}
+
+// The Shift-click message is there to show the name: a long one comes whole,
+// while the message where it is only context keeps its cut.
+void PlaylistCommandsTest::shiftClickShowsALongNameWhole() {
+    Rig r;
+    r.fill(1);
+    const QString folder = QString(200, u'd');
+    const QString name = r.missing(folder + u'/' + folder + u'/' + folder + u'/' +
+                                   QString(200, u'n') + QStringLiteral("末.mp4"));
+    QVERIFY(name.size() > 800);
+    r.playlist.append({name});
+    r.control.playEntry(1, true);
+    r.settle();
+
+    QCOMPARE(r.dialogs.messages.size(), 2);
+    QCOMPARE(r.dialogs.messages[0].text, elideForMessage(name) + "\nがみつかりません");
+    QVERIFY(r.dialogs.messages[0].text.contains(QChar(0x2026)));
+    QCOMPARE(r.dialogs.messages[1].text, "クリックしたファイル名は以下のとおりです\n" + name);
+
+    // An entry longer than any path (none can name a file) is cut all the
+    // same, to a longer length than elsewhere.
+    const QString endless = r.missing(QString(2000, u'映') + QStringLiteral(".mp4"));
+    r.playlist.append({endless});
+    r.control.playEntry(2, true);
+    r.settle();
+    QCOMPARE(r.dialogs.messages.size(), 4);
+    QCOMPARE(r.dialogs.messages[3].text, "クリックしたファイル名は以下のとおりです\n" +
+                                             elideForMessage(endless, kMaxCutWholeName));
 }
 
 void PlaylistCommandsTest::clickStartsEntryWithoutTouchingTimer() {
