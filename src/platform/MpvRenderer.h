@@ -39,6 +39,11 @@ protected:
 // Made after the core and destroyed before it. GUI thread only; rendering
 // never blocks waiting for a frame's display time.
 //
+// mpv's software renderer cannot turn a picture (mpv aborts on a frame
+// stored on its side): with Api::Software mpv hands frames over as stored,
+// and the renderer turns the picture itself by the video's rotation, which
+// it follows through a client of its own on the core.
+//
 // The OpenGL context belongs to the renderer, not to any widget: a view
 // makes it current on its own native window to draw, and renderImage() uses
 // an off-screen surface and framebuffer, so a player renders whether or not
@@ -94,6 +99,11 @@ public:
     // boundaries, as mpv's software renderer wants them to draw in place.
     static QImage softwareTarget(QSize size);
 
+    // Degrees clockwise (0, 90, 180 or 270) this renderer turns the frames
+    // mpv hands it: the video's rotation with Api::Software, always 0 with
+    // OpenGL (mpv turns them itself).
+    int rotation() const { return m_rotation; }
+
     // Number of frames taken from mpv so far; grows by one for each new
     // frame rendered anywhere.
     std::uint64_t framesTaken() const { return m_framesTaken; }
@@ -114,6 +124,9 @@ private:
     void takeUpdate();
     bool renderGlFbo(int fbo, QSize size, bool flip);
     bool renderSoftware(void* pixels, QSize size, std::size_t stride);
+    static void onWatchWakeup(void* context);
+    bool watchRotation(mpv_handle* core);
+    void readWatchEvents();
     void renderOffscreen();
     QImage renderImageNow(QSize size);
     void logFailure(const char* what, int err);
@@ -125,6 +138,14 @@ private:
     std::unique_ptr<QOffscreenSurface> m_surface;
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
     QImage m_scratch;
+    // The video as stored, before it is turned into a target.
+    QImage m_stored;
+    // Weak client that follows the video's rotation (Api::Software).
+    mpv_handle* m_watch = nullptr;
+    std::atomic<bool> m_watchPosted{false};
+    std::int64_t m_frameRotation = 0;
+    std::int64_t m_trackRotation = 0;
+    int m_rotation = 0;
     MpvFrameSink* m_sink = nullptr;
     std::atomic<bool> m_updatePosted{false};
     bool m_frameWaiting = false;
