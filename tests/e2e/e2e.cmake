@@ -33,3 +33,7 @@ velumo_test(tst_e2e_streams
     LIBS Qt6::Network
     DISPLAY SERIAL TIMEOUT 600)
 add_dependencies(tst_e2e_streams velumo)
+velumo_test(tst_e2e_oddvideo
+    SOURCES e2e/tst_e2e_oddvideo.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    DISPLAY MEDIA SERIAL TIMEOUT 900)
+add_dependencies(tst_e2e_oddvideo velumo)
