@@ -61,6 +61,8 @@ inline constexpr const char* kPropAudioTrack = "aid";
 // rotation, else its track's (0 where the property is unavailable).
 inline constexpr const char* kPropFrameRotation = "video-dec-params/rotate";
 inline constexpr const char* kPropTrackRotation = "current-tracks/video/demux-rotation";
+// The rotation the frames handed to the renderer are marked with.
+inline constexpr const char* kPropOutputRotation = "video-out-params/rotate";
 
 // Keys of the track-list entries.
 inline constexpr const char* kTrackId = "id";

@@ -37,6 +37,7 @@ const QSize kDiscardSize(16, 16);
 // reply_userdata of the properties the rotation watch observes.
 constexpr std::uint64_t kWatchFrameRotation = 1;
 constexpr std::uint64_t kWatchTrackRotation = 2;
+constexpr std::uint64_t kWatchHandedRotation = 3;
 
 // Makes a context current for the scope of one render call.
 class CurrentContext {
@@ -201,8 +202,10 @@ bool MpvRenderer::watchRotation(mpv_handle* core) {
     m_watch = mpv_create_weak_client(core, nullptr);
     if (!m_watch)
         return false;
-    for (const auto& [id, name] : {std::pair{kWatchFrameRotation, mpvnames::kPropFrameRotation},
-                                   std::pair{kWatchTrackRotation, mpvnames::kPropTrackRotation}}) {
+    for (const auto& [id, name] :
+         {std::pair{kWatchFrameRotation, mpvnames::kPropFrameRotation},
+          std::pair{kWatchTrackRotation, mpvnames::kPropTrackRotation},
+          std::pair{kWatchHandedRotation, mpvnames::kPropOutputRotation}}) {
         if (mpv_observe_property(m_watch, id, name, MPV_FORMAT_INT64) < 0) {
             mpv_destroy(m_watch);
             m_watch = nullptr;
@@ -239,6 +242,8 @@ void MpvRenderer::readWatchEvents() {
             m_frameRotation = value;
         else if (event->reply_userdata == kWatchTrackRotation)
             m_trackRotation = value;
+        else if (event->reply_userdata == kWatchHandedRotation)
+            m_handedRotation = value;
     }
     // As mpv takes it: the frame's own rotation first, else the track's;
     // turned by whole quarters only.
@@ -297,12 +302,21 @@ bool MpvRenderer::renderGlFbo(int fbo, QSize size, bool flip) {
     const int err = mpv_render_context_render(m_render, params);
     if (err < 0) {
         logFailure("OpenGL rendering", err);
+        emit renderFailed();
         return false;
     }
     return true;
 }
 
 bool MpvRenderer::renderSoftware(void* pixels, QSize size, std::size_t stride) {
+    // mpv's software renderer aborts the process on a frame marked as
+    // turned (it crops the frame to the turned shape): such frames are never
+    // drawn, nor taken.
+    if (m_handedRotation % 360 != 0) {
+        logFailure("software rendering of a turned frame", MPV_ERROR_UNSUPPORTED);
+        emit renderFailed();
+        return false;
+    }
     takeUpdate();
     int target[2] = {size.width(), size.height()};
     char* format = const_cast<char*>(mpvnames::kSoftwareRenderFormat);
@@ -318,6 +332,7 @@ bool MpvRenderer::renderSoftware(void* pixels, QSize size, std::size_t stride) {
     const int err = mpv_render_context_render(m_render, params);
     if (err < 0) {
         logFailure("software rendering", err);
+        emit renderFailed();
         return false;
     }
     return true;

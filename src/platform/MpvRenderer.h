@@ -115,6 +115,10 @@ public:
 signals:
     // A new frame was taken from mpv (by any of the render calls).
     void frameTaken();
+    // A render call could not draw the current video: mpv refused it, or
+    // (Api::Software) mpv was about to hand over a frame marked as turned,
+    // which its software renderer cannot draw. May come for every call.
+    void renderFailed();
 
 private:
     MpvRenderer(Api api, const QString& name);
@@ -145,6 +149,9 @@ private:
     std::atomic<bool> m_watchPosted{false};
     std::int64_t m_frameRotation = 0;
     std::int64_t m_trackRotation = 0;
+    // The rotation mpv marks the frames it hands over with; 0 as long as
+    // they come as stored.
+    std::int64_t m_handedRotation = 0;
     int m_rotation = 0;
     MpvFrameSink* m_sink = nullptr;
     std::atomic<bool> m_updatePosted{false};
