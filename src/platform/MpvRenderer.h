@@ -39,10 +39,11 @@ protected:
 // Made after the core and destroyed before it. GUI thread only; rendering
 // never blocks waiting for a frame's display time.
 //
-// mpv's software renderer cannot turn a picture (mpv aborts on a frame
-// stored on its side): with Api::Software mpv hands frames over as stored,
-// and the renderer turns the picture itself by the video's rotation, which
-// it follows through a client of its own on the core.
+// mpv's software renderer cannot turn a picture (mpv aborts the process on
+// a frame marked as turned by a quarter): with Api::Software mpv hands the
+// frames over as stored, and the renderer turns the picture itself by the
+// video's rotation, which it follows through a client of its own on the
+// core.
 //
 // The OpenGL context belongs to the renderer, not to any widget: a view
 // makes it current on its own native window to draw, and renderImage() uses
@@ -99,11 +100,6 @@ public:
     // boundaries, as mpv's software renderer wants them to draw in place.
     static QImage softwareTarget(QSize size);
 
-    // Degrees clockwise (0, 90, 180 or 270) this renderer turns the frames
-    // mpv hands it: the video's rotation with Api::Software, always 0 with
-    // OpenGL (mpv turns them itself).
-    int rotation() const { return m_rotation; }
-
     // Number of frames taken from mpv so far; grows by one for each new
     // frame rendered anywhere.
     std::uint64_t framesTaken() const { return m_framesTaken; }
@@ -152,6 +148,8 @@ private:
     // The rotation mpv marks the frames it hands over with; 0 as long as
     // they come as stored.
     std::int64_t m_handedRotation = 0;
+    // Degrees clockwise (0, 90, 180 or 270) the software renderer turns the
+    // frames mpv hands it; always 0 with OpenGL (mpv turns them itself).
     int m_rotation = 0;
     MpvFrameSink* m_sink = nullptr;
     std::atomic<bool> m_updatePosted{false};
