@@ -112,6 +112,11 @@ void MainWindow::wireCommands() {
         setBarLength(0);
         fileNameLabel->setText(namePart(path) + QStringLiteral(" を読み込めません"));
     });
+    // The file plays on (its sound, if any) without its picture.
+    connect(&m_parts.mainPlayer, &IMediaPlayer::pictureFailed, this, [this] {
+        fileNameLabel->setText(namePart(m_parts.mainPlayer.fileName()) +
+                               QStringLiteral(" の映像を表示できません"));
+    });
     connect(commands, &PlaylistCommands::fileStarted, this, &MainWindow::showStartedFile);
     connect(commands, &PlaylistCommands::scrollHomeRequested, this, [this] {
         QScrollBar* bar = playlistView->horizontalScrollBar();

@@ -128,6 +128,10 @@ signals:
     // on (false). Not emitted when the media is dropped: a player without
     // media does not buffer.
     void bufferingChanged(bool buffering);
+    // The loaded media has a picture that the back end cannot draw (its
+    // sound, if any, plays on; views and renderFrame() stay black). At most
+    // once per load, after loaded().
+    void pictureFailed();
 };
 
 } // namespace velumo

@@ -82,10 +82,13 @@ bool MpvPlayer::ensureCore() {
         qCWarning(lcMpv) << m_name << "plays without pictures";
     else
         m_renderer->setSink(m_sink);
-    if (m_renderer)
+    if (m_renderer) {
         // Queued: frames are taken inside render calls.
         connect(m_renderer.get(), &MpvRenderer::frameTaken, this, &MpvPlayer::onFrameTaken,
                 Qt::QueuedConnection);
+        connect(m_renderer.get(), &MpvRenderer::renderFailed, this, &MpvPlayer::onPictureFailed,
+                Qt::QueuedConnection);
+    }
     for (const MpvObservedProperty& property : kMpvObservedProperties) {
         const int err =
             mpv_observe_property(h, mpvReplyId(property.reply), property.name, property.format);
@@ -242,6 +245,9 @@ void MpvPlayer::readTracks() {
             m_videoSize = video->size;
         m_frameSeconds = video->frameSeconds;
         m_hasPicture = true;
+        // Nothing can draw it.
+        if (!m_renderer)
+            QMetaObject::invokeMethod(this, &MpvPlayer::onPictureFailed, Qt::QueuedConnection);
     }
     mpv_free_node_contents(&tracks);
 }
@@ -261,6 +267,7 @@ void MpvPlayer::dropMedia() {
     m_displayWidth = 0;
     m_displayHeight = 0;
     m_hasPicture = false;
+    m_pictureFailed = false;
     m_frameSeconds = 0.0;
     m_seekGrace.stop();
     m_seeks.reset();
@@ -429,6 +436,14 @@ void MpvPlayer::setVolume(float v) {
         m_mpvVolume = accepted;
     else
         qCWarning(lcMpv) << m_name << "cannot read the volume:" << mpv_error_string(err);
+}
+
+void MpvPlayer::onPictureFailed() {
+    if (!m_loaded || !m_hasPicture || m_pictureFailed)
+        return;
+    m_pictureFailed = true;
+    qCWarning(lcMpv) << m_name << "cannot draw the picture of" << m_fileName;
+    emit pictureFailed();
 }
 
 QImage MpvPlayer::renderFrame(QSize size) {

@@ -148,6 +148,8 @@ private:
     bool positionNearSeekTarget() const;
     std::uint64_t framesTaken() const;
     void onFrameTaken();
+    // Reports pictureFailed() once per load of media with a picture.
+    void onPictureFailed();
     void onSeekGraceOver();
     // Sets mpv's pause flag (setPaused() also reports the state); false
     // without media or when mpv refused.
@@ -187,6 +189,7 @@ private:
     std::int64_t m_displayWidth = 0;
     std::int64_t m_displayHeight = 0;
     bool m_hasPicture = false;
+    bool m_pictureFailed = false;
     // Seconds per frame of the picture; 0 when unknown.
     double m_frameSeconds = 0.0;
     MpvSeekTracker m_seeks;

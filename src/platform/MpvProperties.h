@@ -38,6 +38,9 @@ inline constexpr const char* kOptVideoLatencyHacks = "video-latency-hacks";
 // Scaling and dithering of mpv's software renderer.
 inline constexpr const char* kOptZimgScaler = "zimg-scaler";
 inline constexpr const char* kOptZimgDither = "zimg-dither";
+// "no": frames keep the orientation they are stored in (their rotation
+// ignored); mpv's software renderer cannot turn them.
+inline constexpr const char* kOptVideoRotate = "video-rotate";
 inline constexpr const char* kAudioOutputs = "pulse,alsa,null";
 inline constexpr const char* kAudioOutputNull = "null";
 
@@ -54,6 +57,12 @@ inline constexpr const char* kPropPausedForCache = "paused-for-cache";
 inline constexpr const char* kPropTrackList = "track-list";
 inline constexpr const char* kPropCurrentAudioOutput = "current-ao"; // unavailable without one
 inline constexpr const char* kPropAudioTrack = "aid";
+// Degrees clockwise a picture is turned to be shown: the decoded frame's own
+// rotation, else its track's (0 where the property is unavailable).
+inline constexpr const char* kPropFrameRotation = "video-dec-params/rotate";
+inline constexpr const char* kPropTrackRotation = "current-tracks/video/demux-rotation";
+// The rotation the frames handed to the renderer are marked with.
+inline constexpr const char* kPropOutputRotation = "video-out-params/rotate";
 
 // Keys of the track-list entries.
 inline constexpr const char* kTrackId = "id";

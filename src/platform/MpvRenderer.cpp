@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QTransform>
 #include <QWindow>
 
 #include <mpv/render.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace velumo {
@@ -31,6 +33,11 @@ void* getProcAddress(void*, const char* name) {
 
 // Size of the off-screen target that takes frames nobody shows.
 const QSize kDiscardSize(16, 16);
+
+// reply_userdata of the properties the rotation watch observes.
+constexpr std::uint64_t kWatchFrameRotation = 1;
+constexpr std::uint64_t kWatchTrackRotation = 2;
+constexpr std::uint64_t kWatchHandedRotation = 3;
 
 // Makes a context current for the scope of one render call.
 class CurrentContext {
@@ -146,6 +153,16 @@ bool MpvRenderer::init(mpv_handle* core) {
                 qCWarning(lcMpv) << m_name << "cannot set" << option << ":"
                                  << mpv_error_string(err);
         }
+        // A frame that reaches the software renderer marked as turned by a
+        // quarter makes mpv abort: without this no picture is drawn at all.
+        const int err =
+            mpv_set_property_string(core, mpvnames::kOptVideoRotate, mpvnames::kValueNo);
+        if (err < 0) {
+            qCWarning(lcMpv) << m_name << "cannot keep frames as stored:" << mpv_error_string(err);
+            return false;
+        }
+        if (!watchRotation(core))
+            qCWarning(lcMpv) << m_name << "cannot follow the video's rotation";
     }
     char* apiType = const_cast<char*>(gl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW);
     mpv_opengl_init_params glInit{&getProcAddress, nullptr};
@@ -165,6 +182,12 @@ bool MpvRenderer::init(mpv_handle* core) {
 }
 
 MpvRenderer::~MpvRenderer() {
+    if (m_watch) {
+        // Once this returns the wakeup callback runs no more.
+        mpv_set_wakeup_callback(m_watch, nullptr, nullptr);
+        mpv_destroy(m_watch);
+        m_watch = nullptr;
+    }
     if (!m_render)
         return;
     CurrentContext current(m_gl.get(), m_surface.get());
@@ -173,6 +196,65 @@ MpvRenderer::~MpvRenderer() {
     m_fbo.reset();
     mpv_render_context_free(m_render);
     m_render = nullptr;
+}
+
+bool MpvRenderer::watchRotation(mpv_handle* core) {
+    m_watch = mpv_create_weak_client(core, nullptr);
+    if (!m_watch)
+        return false;
+    for (const auto& [id, name] :
+         {std::pair{kWatchFrameRotation, mpvnames::kPropFrameRotation},
+          std::pair{kWatchTrackRotation, mpvnames::kPropTrackRotation},
+          std::pair{kWatchHandedRotation, mpvnames::kPropOutputRotation}}) {
+        if (mpv_observe_property(m_watch, id, name, MPV_FORMAT_INT64) < 0) {
+            mpv_destroy(m_watch);
+            m_watch = nullptr;
+            return false;
+        }
+    }
+    mpv_set_wakeup_callback(m_watch, &MpvRenderer::onWatchWakeup, this);
+    return true;
+}
+
+void MpvRenderer::onWatchWakeup(void* context) {
+    // Runs on an mpv thread: only post.
+    auto* self = static_cast<MpvRenderer*>(context);
+    if (!self->m_watchPosted.exchange(true))
+        QMetaObject::invokeMethod(self, &MpvRenderer::readWatchEvents, Qt::QueuedConnection);
+}
+
+void MpvRenderer::readWatchEvents() {
+    m_watchPosted = false;
+    if (!m_watch)
+        return;
+    for (;;) {
+        const mpv_event* event = mpv_wait_event(m_watch, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
+            continue;
+        const auto* change = static_cast<const mpv_event_property*>(event->data);
+        // Unavailable (no video, or no rotation stored) reads as 0.
+        const std::int64_t value = change->format == MPV_FORMAT_INT64 && change->data
+                                       ? *static_cast<const std::int64_t*>(change->data)
+                                       : 0;
+        if (event->reply_userdata == kWatchFrameRotation)
+            m_frameRotation = value;
+        else if (event->reply_userdata == kWatchTrackRotation)
+            m_trackRotation = value;
+        else if (event->reply_userdata == kWatchHandedRotation)
+            m_handedRotation = value;
+    }
+    // As mpv takes it: the frame's own rotation first, else the track's;
+    // turned by whole quarters only.
+    const std::int64_t degrees = m_frameRotation != 0 ? m_frameRotation : m_trackRotation;
+    const int rotation = static_cast<int>((((degrees % 360) + 360 + 45) / 90) % 4) * 90;
+    if (rotation == m_rotation)
+        return;
+    m_rotation = rotation;
+    // The frame shown was turned the old way: draw it again.
+    if (m_render && !m_updatePosted.exchange(true))
+        QMetaObject::invokeMethod(this, &MpvRenderer::processUpdate, Qt::QueuedConnection);
 }
 
 void MpvRenderer::onUpdate(void* context) {
@@ -220,12 +302,21 @@ bool MpvRenderer::renderGlFbo(int fbo, QSize size, bool flip) {
     const int err = mpv_render_context_render(m_render, params);
     if (err < 0) {
         logFailure("OpenGL rendering", err);
+        emit renderFailed();
         return false;
     }
     return true;
 }
 
 bool MpvRenderer::renderSoftware(void* pixels, QSize size, std::size_t stride) {
+    // mpv's software renderer aborts the process on a frame marked as
+    // turned (it crops the frame to the turned shape): such frames are never
+    // drawn, nor taken.
+    if (m_handedRotation % 360 != 0) {
+        logFailure("software rendering of a turned frame", MPV_ERROR_UNSUPPORTED);
+        emit renderFailed();
+        return false;
+    }
     takeUpdate();
     int target[2] = {size.width(), size.height()};
     char* format = const_cast<char*>(mpvnames::kSoftwareRenderFormat);
@@ -241,6 +332,7 @@ bool MpvRenderer::renderSoftware(void* pixels, QSize size, std::size_t stride) {
     const int err = mpv_render_context_render(m_render, params);
     if (err < 0) {
         logFailure("software rendering", err);
+        emit renderFailed();
         return false;
     }
     return true;
@@ -250,7 +342,10 @@ void MpvRenderer::renderOffscreen() {
     if (m_api == Api::Software) {
         if (m_scratch.size() != kDiscardSize)
             m_scratch = softwareTarget(kDiscardSize);
-        renderInto(m_scratch);
+        // Nobody sees it: not turned.
+        if (!m_scratch.isNull())
+            renderSoftware(m_scratch.bits(), m_scratch.size(),
+                           static_cast<std::size_t>(m_scratch.bytesPerLine()));
         return;
     }
     CurrentContext current(m_gl.get(), m_surface.get());
@@ -334,8 +429,26 @@ bool MpvRenderer::renderInto(QImage& image) {
     if (!m_render || m_api != Api::Software || image.isNull() ||
         image.format() != QImage::Format_RGB32)
         return false;
-    return renderSoftware(image.bits(), image.size(),
-                          static_cast<std::size_t>(image.bytesPerLine()));
+    if (m_rotation == 0)
+        return renderSoftware(image.bits(), image.size(),
+                              static_cast<std::size_t>(image.bytesPerLine()));
+    // Drawn as stored into a target turned back by the rotation, then
+    // turned onto the image: fitted and barred as mpv's OpenGL renderer
+    // shows it.
+    const QSize stored = m_rotation == 180 ? image.size() : image.size().transposed();
+    if (m_stored.size() != stored)
+        m_stored = softwareTarget(stored);
+    if (m_stored.isNull() ||
+        !renderSoftware(m_stored.bits(), stored, static_cast<std::size_t>(m_stored.bytesPerLine())))
+        return false;
+    // A turn by quarters moves pixels only (no filtering).
+    const QImage turned = m_stored.transformed(QTransform().rotate(m_rotation));
+    if (turned.size() != image.size())
+        return false;
+    const qsizetype rowBytes = qsizetype(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), turned.constScanLine(y), std::size_t(rowBytes));
+    return true;
 }
 
 } // namespace velumo

@@ -39,6 +39,12 @@ protected:
 // Made after the core and destroyed before it. GUI thread only; rendering
 // never blocks waiting for a frame's display time.
 //
+// mpv's software renderer cannot turn a picture (mpv aborts the process on
+// a frame marked as turned by a quarter): with Api::Software mpv hands the
+// frames over as stored, and the renderer turns the picture itself by the
+// video's rotation, which it follows through a client of its own on the
+// core.
+//
 // The OpenGL context belongs to the renderer, not to any widget: a view
 // makes it current on its own native window to draw, and renderImage() uses
 // an off-screen surface and framebuffer, so a player renders whether or not
@@ -105,6 +111,10 @@ public:
 signals:
     // A new frame was taken from mpv (by any of the render calls).
     void frameTaken();
+    // A render call could not draw the current video: mpv refused it, or
+    // (Api::Software) mpv was about to hand over a frame marked as turned,
+    // which its software renderer cannot draw. May come for every call.
+    void renderFailed();
 
 private:
     MpvRenderer(Api api, const QString& name);
@@ -114,6 +124,9 @@ private:
     void takeUpdate();
     bool renderGlFbo(int fbo, QSize size, bool flip);
     bool renderSoftware(void* pixels, QSize size, std::size_t stride);
+    static void onWatchWakeup(void* context);
+    bool watchRotation(mpv_handle* core);
+    void readWatchEvents();
     void renderOffscreen();
     QImage renderImageNow(QSize size);
     void logFailure(const char* what, int err);
@@ -125,6 +138,19 @@ private:
     std::unique_ptr<QOffscreenSurface> m_surface;
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
     QImage m_scratch;
+    // The video as stored, before it is turned into a target.
+    QImage m_stored;
+    // Weak client that follows the video's rotation (Api::Software).
+    mpv_handle* m_watch = nullptr;
+    std::atomic<bool> m_watchPosted{false};
+    std::int64_t m_frameRotation = 0;
+    std::int64_t m_trackRotation = 0;
+    // The rotation mpv marks the frames it hands over with; 0 as long as
+    // they come as stored.
+    std::int64_t m_handedRotation = 0;
+    // Degrees clockwise (0, 90, 180 or 270) the software renderer turns the
+    // frames mpv hands it; always 0 with OpenGL (mpv turns them itself).
+    int m_rotation = 0;
     MpvFrameSink* m_sink = nullptr;
     std::atomic<bool> m_updatePosted{false};
     bool m_frameWaiting = false;

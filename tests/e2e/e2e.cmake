@@ -42,3 +42,7 @@ velumo_test(tst_e2e_pictures
     SOURCES e2e/tst_e2e_pictures.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY SERIAL TIMEOUT 300)
 add_dependencies(tst_e2e_pictures velumo)
+velumo_test(tst_e2e_oddvideo
+    SOURCES e2e/tst_e2e_oddvideo.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    DISPLAY MEDIA SERIAL TIMEOUT 900)
+add_dependencies(tst_e2e_oddvideo velumo)

@@ -67,8 +67,16 @@ void FakeMediaPlayer::setBuffering(bool buffering) {
     emit bufferingChanged(buffering);
 }
 
+void FakeMediaPlayer::failPicture() {
+    if (!m_loaded || m_media.videoSize.isEmpty() || m_pictureFailed)
+        return;
+    m_pictureFailed = true;
+    emit pictureFailed();
+}
+
 void FakeMediaPlayer::dropMedia() {
     m_buffering = false;
+    m_pictureFailed = false;
     m_loaded = false;
     m_playing = false;
     m_media = {};

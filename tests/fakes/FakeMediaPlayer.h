@@ -46,6 +46,9 @@ public:
     // Loaded media waits for data (true) or plays on (false), as a stalling
     // network source does: bufferingChanged() when it changes.
     void setBuffering(bool buffering);
+    // The back end cannot draw the loaded media's picture: pictureFailed(),
+    // once per load and only for loaded media with a picture.
+    void failPicture();
 
     // The colour of every pixel of the frame at `t` in renderFrame():
     // differs for each tenth of a second within the first 25.6 seconds.
@@ -105,6 +108,7 @@ private:
     MediaTime m_position = 0;
     float m_volume = 1.0f;
     bool m_buffering = false;
+    bool m_pictureFailed = false;
     std::uint64_t m_loadSerial = 0;
     std::uint64_t m_asyncLoad = 0; // the serial of the last loadAsync()
     SeekSerial m_seekSerial = 0;

@@ -65,6 +65,7 @@ private slots:
     void hugeStoredSizeFitsTheScreen();
     void commaVolumeUnderPointLocale();
     void desktopControlsDriveTheWindow();
+    void undrawablePictureIsSaidInTheLabel();
 };
 
 void MainWindowTest::creation() {
@@ -485,6 +486,30 @@ void MainWindowTest::barIsBusyOnlyWhileAFileLoads() {
     QCOMPARE(bar->value(), 0);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("broken.mp4 を読み込めません"));
     QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+// A file whose picture the back end cannot draw plays on and says so in
+// the file-name label; the next file shows its name again.
+void MainWindowTest::undrawablePictureIsSaidInTheLabel() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    const auto* label = r.child<QLabel>("lblPrgFilmei");
+    QVERIFY(test::writeFile(r.path("a.mp4")));
+    QVERIFY(test::writeFile(r.path("b.mp4")));
+    r.program().commands().addAndPlay(r.path("a.mp4"));
+    QVERIFY(r.settle());
+    QCOMPARE(label->text(), QString("a.mp4"));
+    r.player().failPicture();
+    QCOMPARE(label->text(), QString("a.mp4 の映像を表示できません"));
+    QCOMPARE(r.player().fileName(), r.path("a.mp4"));
+    QCOMPARE(r.player().state(), MediaState::Playing);
+    QVERIFY(r.dialogs.messages.isEmpty());
+    QVERIFY(r.dialogs.errors.isEmpty());
+
+    r.program().commands().addAndPlay(r.path("b.mp4"));
+    QVERIFY(r.settle());
+    QCOMPARE(label->text(), QString("b.mp4"));
 }
 
 QTEST_MAIN(MainWindowTest)

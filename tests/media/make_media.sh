@@ -95,3 +95,40 @@ for n in 29 30 31 76 77 78 159 160 161; do
         mv -f "$tmp" "$out/moving-$n.png"
     fi
 done
+
+# Odd videos: each red in its top half and blue in its bottom half as
+# stored (the tiny ones all red), 30 s at 1 frame a second: long enough to
+# stay loaded while a test works with it.
+halves() {
+    echo "color=c=red:s=$1:r=1:d=30,drawbox=x=0:y=ih/2:w=iw:h=ih/2:color=blue:t=fill"
+}
+# shellcheck disable=SC2086
+make odd_upright.mp4 -f lavfi -i "$(halves 320x240)" $video -an -t 30 -f mp4
+# Stored upright, shown turned clockwise by the rotation in the container
+# (as phones record portrait video).
+for degrees in 90 180 270; do
+    make "odd_rot$degrees.mp4" -i "$out/odd_upright.mp4" -c copy \
+        -metadata:s:v:0 "rotate=$degrees" -f mp4
+done
+# Pixels 4:3 wide: shown 16:9.
+# shellcheck disable=SC2086
+make odd_anamorphic.mp4 -f lavfi -i "$(halves 320x240),setsar=4/3" $video -an -t 30 -f mp4
+# Odd sizes need a codec with odd 4:2:0 sizes (VP9).
+for size in 1x1 7x5; do
+    make "odd_$size.webm" -f lavfi -i "color=c=red:s=16x16:r=1:d=30,scale=$size,setsar=1" \
+        -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p -an -t 30 -f webm
+done
+# shellcheck disable=SC2086
+make odd_4096x2160.mp4 -f lavfi -i "$(halves 4096x2160)" $video -an -t 30 -f mp4
+# 16 green rows below the picture, cut off by the crop in the H.264
+# stream's own header (the container still says 320x256).
+# shellcheck disable=SC2086
+make odd_uncropped.mp4 -f lavfi \
+    -i "color=c=green:s=320x256:r=1:d=30,drawbox=x=0:y=0:w=iw:h=120:color=red:t=fill,drawbox=x=0:y=120:w=iw:h=120:color=blue:t=fill" \
+    $video -an -t 30 -f mp4
+make odd_cropped.mp4 -i "$out/odd_uncropped.mp4" -c copy -bsf:v h264_metadata=crop_bottom=16 \
+    -f mp4
+# 10 bits, BT.2020 with the PQ curve, as HDR video is tagged.
+make odd_hdr.mp4 -f lavfi -i "$(halves 320x240)" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p10le -colorspace bt2020nc \
+    -color_primaries bt2020 -color_trc smpte2084 -an -t 30 -f mp4

@@ -17,6 +17,7 @@
 
 #include <clocale>
 #include <memory>
+#include <vector>
 
 using namespace velumo;
 using velumo::test::loadAndWait;
@@ -135,6 +136,8 @@ private slots:
     void showsPicture_data();
     void showsPicture();
     void pictureMatchesAcrossApis();
+    void turnedPictureMatchesAcrossApis_data();
+    void turnedPictureMatchesAcrossApis();
     void hiddenPlayerRendersFrame_data();
     void hiddenPlayerRendersFrame();
     void seekFrameDrawn_data();
@@ -265,6 +268,62 @@ void TestMpvView::pictureMatchesAcrossApis() {
     QTRY_VERIFY_WITH_TIMEOUT(showsTestCard(glView->grab()), kPictureTimeoutMs);
     const double agree = agreement(glView->grab(), swView->grab());
     QVERIFY2(agree >= 0.9, qPrintable(QString::number(agree)));
+}
+
+void TestMpvView::turnedPictureMatchesAcrossApis_data() {
+    QTest::addColumn<QString>("file");
+    // Where the stored top half (red) is shown, as fractions of the picture.
+    QTest::addColumn<QPointF>("red");
+    QTest::addColumn<QPointF>("blue");
+    QTest::newRow("90") << "odd_rot90.mp4" << QPointF(0.4, 0.5) << QPointF(0.6, 0.5);
+    QTest::newRow("180") << "odd_rot180.mp4" << QPointF(0.5, 0.75) << QPointF(0.5, 0.25);
+    QTest::newRow("270") << "odd_rot270.mp4" << QPointF(0.6, 0.5) << QPointF(0.4, 0.5);
+}
+
+void TestMpvView::turnedPictureMatchesAcrossApis() {
+    // A video stored with a rotation: the software renderer turns it as
+    // mpv's OpenGL renderer does, in a view and off screen alike, fitted
+    // to the turned shape.
+    QFETCH(QString, file);
+    QFETCH(QPointF, red);
+    QFETCH(QPointF, blue);
+    const auto shows = [&](const QImage& picture) {
+        return isRed(pixelAt(picture, red.x(), red.y())) &&
+               pixelAt(picture, blue.x(), blue.y()).blue() > 200 &&
+               pixelAt(picture, blue.x(), blue.y()).red() < 80;
+    };
+    const bool withGl = !unavailable(Api::OpenGL);
+    std::vector<std::unique_ptr<MpvPlayer>> players;
+    std::vector<std::unique_ptr<QWidget>> widgets;
+    std::vector<MpvView*> views;
+    for (Api api : {Api::Software, Api::OpenGL}) {
+        if (api == Api::OpenGL && !withGl)
+            continue;
+        players.push_back(std::make_unique<MpvPlayer>(QStringLiteral("turned"), configFor(api)));
+        views.push_back(new MpvView(*players.back()));
+        widgets.emplace_back(views.back()->widget());
+        widgets.back()->resize(kViewSize);
+        QVERIFY(showAndExpose(*widgets.back()));
+        QVERIFY(loadAndWait(*players.back(), QStringLiteral(VELUMO_TEST_MEDIA_DIR "/") + file));
+    }
+    const QSize offscreen(500, 320);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(shows(views[i]->grab()), kPictureTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(players[i]->renderFrame(offscreen)), kPictureTimeoutMs);
+    }
+    // Quarter turns: 240 x 320 fitted into 320 x 240 is 180 wide; bars
+    // left and right.
+    const QImage turnedView = views[0]->grab();
+    const bool quarter = file != QLatin1String("odd_rot180.mp4");
+    QCOMPARE(isBlack(pixelAt(turnedView, 0.1, 0.5)), quarter);
+    QCOMPARE(isBlack(pixelAt(turnedView, 0.9, 0.5)), quarter);
+    if (withGl) {
+        const double inView = agreement(views[1]->grab(), views[0]->grab());
+        QVERIFY2(inView >= 0.9, qPrintable(QString::number(inView)));
+        const double offView =
+            agreement(players[1]->renderFrame(offscreen), players[0]->renderFrame(offscreen));
+        QVERIFY2(offView >= 0.9, qPrintable(QString::number(offView)));
+    }
 }
 
 void TestMpvView::hiddenPlayerRendersFrame_data() {

@@ -49,6 +49,7 @@ public:
         m_player.addMedia(media("clip.mp4"), seconds(3), {320, 240});
         m_player.addMedia(media("short.mp4"), seconds(1), {320, 240});
         m_player.addMedia(media("tone.mp3"), seconds(2), {0, 0});
+        m_player.addMedia(media("odd_rot90.mp4"), seconds(30), {320, 240});
     }
     IMediaPlayer& player() override { return m_player; }
     void playToEnd() override {
@@ -351,6 +352,20 @@ const QList<std::pair<const char*, Case>>& cases() {
              settle(p);
              QCOMPARE(log.entries(),
                       QStringList({"Unavailable", "failed no-such-file.mp4 Unavailable"}));
+         }},
+        {"media that can be drawn reports no picture failure",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QSignalSpy failed(&p, &IMediaPlayer::pictureFailed);
+             for (const char* name : {"odd_rot90.mp4", "tone.mp3", "clip.mp4"}) {
+                 QVERIFY(loadAndWait(p, media(name)));
+                 QCOMPARE(p.renderFrame(QSize(64, 48)).size(), QSize(64, 48));
+                 p.play();
+                 QTest::qWait(300);
+                 QCOMPARE(p.renderFrame(QSize(48, 64)).size(), QSize(48, 64));
+                 settle(p);
+             }
+             QCOMPARE(failed.count(), 0);
          }},
         {"an asynchronous load holds no media until it has loaded",
          [](Subject& s) {
