@@ -11,6 +11,10 @@ void FakeMediaPlayer::addMedia(const QString& path, MediaTime duration, QSizeF v
     m_known.insert(path, Media{duration, videoSize});
 }
 
+void FakeMediaPlayer::addStill(const QString& path, QSizeF videoSize) {
+    m_known.insert(path, Media{0, videoSize, true});
+}
+
 MediaState FakeMediaPlayer::state() const {
     if (!m_loaded)
         return MediaState::Unavailable;
@@ -127,7 +131,8 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
 }
 
 void FakeMediaPlayer::play() {
-    if (!m_loaded || m_position >= m_media.duration)
+    // Media without a length has no end to stop at.
+    if (!m_loaded || (m_media.duration > 0 && m_position >= m_media.duration))
         return;
     m_playing = true;
     notifyState();

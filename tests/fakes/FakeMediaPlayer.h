@@ -26,6 +26,7 @@ public:
     struct Media {
         MediaTime duration = 0;
         QSizeF videoSize;
+        bool still = false;
     };
 
     explicit FakeMediaPlayer(PlayerProfile profile = PlayerProfile::Main, QObject* parent = nullptr)
@@ -33,6 +34,8 @@ public:
 
     // Registers `path` as loadable media.
     void addMedia(const QString& path, MediaTime duration, QSizeF videoSize = {320, 240});
+    // Registers `path` as a still picture: no length, no end.
+    void addStill(const QString& path, QSizeF videoSize = {320, 240});
 
     // Moves the position as playing would; at or past the end the position
     // is the duration exactly, the player stops and endOfFile() is emitted.
@@ -64,6 +67,7 @@ public:
     MediaTime currentTime() const override;
     SeekSerial seek(MediaTime t, SeekPrecision precision = SeekPrecision::Exact) override;
     QSizeF videoSize() const override { return m_loaded ? m_media.videoSize : QSizeF(0, 0); }
+    bool isStillPicture() const override { return m_loaded && m_media.still; }
     float volume() const override { return m_loaded ? m_volume : 1.0f; }
     void setVolume(float v) override;
     QImage renderFrame(QSize size) override;
