@@ -70,6 +70,9 @@ private:
     void tryStep();
 
     Deps m_d;
+    // How long the still picture in the player has been shown while
+    // playing, in ms of timer ticks.
+    int m_stillShownMs = 0;
     int m_stepDirection = 1;
     // Entries a step() may still try.
     int m_stepsLeft = 0;
