@@ -121,10 +121,10 @@ void MainWindow::wireCommands() {
         bar->setValue(bar->minimum());
     });
 
-    // Which mouse button asks for which command.
     // Ctrl+V in the list adds what the clipboard names.
     connect(playlistView, &PlaylistView::pasteRequested, this,
             [commands] { commands->addPasted(QGuiApplication::clipboard()->text()); });
+    // Which mouse button asks for which command.
     connect(playlistView, &PlaylistView::mousePressed, this,
             [commands](Qt::MouseButton b, int row, Qt::KeyboardModifiers mods) {
                 if (b == Qt::LeftButton)

@@ -129,6 +129,7 @@ private slots:
     void stillPictureIsShownThenTheListMovesOn();
     void loneStillPictureIsNotReloaded();
     void stopDuringALoadShowsThePositionOnce();
+    void stopDuringAStepHoldsForTheEntryFound();
 };
 
 // One row per transition of the transport: the state reached by `from`,
@@ -580,6 +581,21 @@ void TransportTest::stopDuringALoadShowsThePositionOnce() {
     QCOMPARE(r.phase(), QString("Paused"));
     QCOMPARE(r.timeBox, QString("00:00:00"));
     QCOMPARE(r.bar, 0.0);
+}
+
+// A stop asked for while Next tries an entry that does not load holds for
+// the entry it tries after it.
+void TransportTest::stopDuringAStepHoldsForTheEntryFound() {
+    Rig r;
+    r.fill(3, {}, {1});
+    r.click(0);
+    r.transport.step(+1);
+    QCOMPARE(r.fake.loads.last(), r.entry(1));
+    r.commands.togglePlay();
+    QVERIFY(QTest::qWaitFor([&r] { return r.fake.fileName() == r.entry(2); }, 5000));
+    r.settle();
+    QCOMPARE(r.phase(), QString("Paused"));
+    QCOMPARE(r.state.playIndex, 2);
 }
 
 QTEST_GUILESS_MAIN(TransportTest)
