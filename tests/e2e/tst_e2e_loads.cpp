@@ -392,7 +392,9 @@ void LoadsE2E::networkAddressesPlayAsEntries() {
     QVERIFY(xdotool({"click", "1"}));
     QVERIFY(xdotool({"key", "--clearmodifiers", "ctrl+v"}));
 
-    // It fails as a load does, without a message box.
+    // It fails as a load does, without a message box. This test owns the
+    // clipboard: it answers the player's request from its event loop, so it
+    // must not sit in a call to the player (playerctl) until the paste is in.
     QTRY_VERIFY_WITH_TIMEOUT(server.wasAskedFor("gone.mp4"), kStepMs);
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({"status"}), QString("Stopped"), kStepMs);
     QTest::qWait(1000);
