@@ -13,6 +13,7 @@
 #include "platform/PathBytes.h"
 #include "platform/WindowSystem.h"
 
+#include <QAbstractAnimation>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
@@ -436,6 +437,10 @@ void MainWindow::setBarLength(int milliseconds) {
     // length as the seek control sees it is the slider's maximum.
     seekBar->setRange(0, std::max(milliseconds, 1));
     seekBar->setValue(0);
+    // The style keeps the busy bar's animation (a child of the bar) running,
+    // repainting the bar without end, after the range is no longer empty.
+    for (QAbstractAnimation* animation : seekBar->findChildren<QAbstractAnimation*>())
+        animation->stop();
 }
 
 void MainWindow::showAbout() {

@@ -118,6 +118,23 @@ bool barMoves(const QString& window) {
     return false;
 }
 
+// How often the process's main (GUI) thread was switched out over `msec`:
+// a thread that sleeps while nothing changes is woken a few times at most.
+long guiThreadWakeups(qint64 pid, int msec) {
+    const auto switches = [pid] {
+        long n = 0;
+        const QString path = QStringLiteral("/proc/%1/task/%1/status").arg(pid);
+        for (const QByteArray& line : readFile(path).split('\n')) {
+            if (line.contains("ctxt_switches:"))
+                n += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        }
+        return n;
+    };
+    const long before = switches();
+    QTest::qWait(msec);
+    return switches() - before;
+}
+
 double positionSeconds() {
     bool ok = false;
     const double seconds = playerctl({"position"}).toDouble(&ok);
@@ -336,9 +353,12 @@ void LoadsE2E::clearingTheListDuringALoadStillsTheBar() {
     QTRY_VERIFY_WITH_TIMEOUT(messageBoxes().isEmpty(), kStepMs);
     QTest::qWait(500);
     QVERIFY2(!barMoves(window), "the bar is still busy after the list was cleared");
-    // Long past the load's time limit (10 s) it still rests.
+    // Long past the load's time limit (10 s) it still rests, and nothing
+    // repaints it: the window sleeps.
     QTest::qWait(10000);
     QVERIFY(!barMoves(window));
+    const long wakeups = guiThreadWakeups(player->processId(), 3000);
+    QVERIFY2(wakeups < 30, qPrintable(QString::number(wakeups)));
     PlayerSandbox::closeWindow(window);
     QVERIFY(player->waitForFinished(kStartMs));
     QCOMPARE(player->exitCode(), 0);

@@ -119,6 +119,11 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
                 [this, serial, path] {
                     if (serial != m_loadSerial)
                         return;
+                    if (!answersLoads) {
+                        m_heldLoad = serial;
+                        m_heldPath = path;
+                        return;
+                    }
                     m_asyncLoad = 0;
                     if (m_known.contains(path))
                         commitLoad(path);
@@ -128,6 +133,17 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void FakeMediaPlayer::answerLoad() {
+    if (m_heldLoad == 0 || m_heldLoad != m_loadSerial)
+        return;
+    m_heldLoad = 0;
+    m_asyncLoad = 0;
+    if (m_known.contains(m_heldPath))
+        commitLoad(m_heldPath);
+    else
+        emit loadFailed(m_heldPath);
 }
 
 void FakeMediaPlayer::play() {

@@ -85,6 +85,11 @@ public:
     QList<SeekPrecision> seekPrecisions;
     // While false, seeks are never answered (a stuck back end).
     bool answersSeeks = true;
+    // While false, a loadAsync() is held unanswered (a slow source) until
+    // answerLoad().
+    bool answersLoads = true;
+    // Answers the held load, unless a later load or clear() superseded it.
+    void answerLoad();
 
     // A loadAsync() has been asked for and neither answered nor superseded.
     bool loadPending() const { return m_asyncLoad != 0 && m_asyncLoad == m_loadSerial; }
@@ -111,6 +116,8 @@ private:
     bool m_buffering = false;
     std::uint64_t m_loadSerial = 0;
     std::uint64_t m_asyncLoad = 0; // the serial of the last loadAsync()
+    std::uint64_t m_heldLoad = 0;  // the serial of a load held by answersLoads
+    QString m_heldPath;
     SeekSerial m_seekSerial = 0;
     std::uint64_t m_syncSerial = 0;
     QPointer<QObject> m_view;

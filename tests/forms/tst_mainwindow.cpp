@@ -10,6 +10,7 @@
 #include "forms/Widgets.h"
 #include "forms/widgets/DropDownNumber.h"
 
+#include <QAbstractAnimation>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace velumo;
 
@@ -493,21 +496,39 @@ void MainWindowTest::barIsBusyOnlyWhileAFileLoads() {
 }
 
 // The list cleared while a file loads: that load never ends, and the bar
-// comes to rest at once.
+// comes to rest at once. Resting, its busy animation has stopped too (the
+// style would repaint the still bar for ever), after a finished load as
+// well.
 void MainWindowTest::clearingTheListDuringALoadStillsTheBar() {
     QTemporaryDir dir;
     Rig r(dir);
     QVERIFY(r.show());
     const auto* bar = r.child<QProgressBar>("ProgressBar1");
+    const auto animated = [bar] {
+        const QList<QAbstractAnimation*> animations = bar->findChildren<QAbstractAnimation*>();
+        return std::any_of(animations.cbegin(), animations.cend(), [](QAbstractAnimation* a) {
+            return a->state() == QAbstractAnimation::Running;
+        });
+    };
     QVERIFY(test::writeFile(r.path("a.mp4")));
-    r.program().commands().addAndPlay(r.path("a.mp4"));
-    QCOMPARE(bar->maximum(), 0);
-    r.program().commands().clearList(); // asked: Yes
-    QVERIFY(r.program().playlist().isEmpty());
-    QVERIFY(r.settle());
-    QTest::qWait(50);
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), 0);
+    for (const bool clear : {true, false}) {
+        r.player().answersLoads = false;
+        r.program().commands().addAndPlay(r.path("a.mp4"));
+        QCOMPARE(bar->maximum(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(animated(), 5000);
+        r.player().answersLoads = true;
+        if (clear) {
+            r.program().commands().clearList(); // asked: Yes
+            QVERIFY(r.program().playlist().isEmpty());
+        } else {
+            r.player().answerLoad();
+        }
+        QVERIFY(r.settle());
+        QTest::qWait(50);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!animated());
+    }
 }
 
 void MainWindowTest::addressDroppedOrPastedPlays_data() {
