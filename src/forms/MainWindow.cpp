@@ -13,6 +13,8 @@
 #include "platform/PathBytes.h"
 #include "platform/WindowSystem.h"
 
+#include <QAbstractAnimation>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -108,6 +110,8 @@ void MainWindow::wireCommands() {
             seekBar->maximum() == 0)
             setBarLength(0);
     });
+    // A load given up (the list cleared) ends the busy picture too.
+    connect(commands, &PlaylistCommands::loadDropped, this, [this] { setBarLength(0); });
     connect(commands, &PlaylistCommands::loadFailed, this, [this](const QString& path) {
         setBarLength(0);
         fileNameLabel->setText(namePart(path) + QStringLiteral(" を読み込めません"));
@@ -123,6 +127,9 @@ void MainWindow::wireCommands() {
         bar->setValue(bar->minimum());
     });
 
+    // Ctrl+V in the list adds what the clipboard names.
+    connect(playlistView, &PlaylistView::pasteRequested, this,
+            [commands] { commands->addPasted(QGuiApplication::clipboard()->text()); });
     // Which mouse button asks for which command.
     connect(playlistView, &PlaylistView::mousePressed, this,
             [commands](Qt::MouseButton b, int row, Qt::KeyboardModifiers mods) {
@@ -333,10 +340,23 @@ QStringList MainWindow::saveSession() {
     return m_parts.session.save(outerBounds(), m_parts.state, m_parts.playlist);
 }
 
+namespace {
+
+// A dropped URL as a list entry: a local file's path, a network address as
+// it came (a link dragged from a browser); empty for anything else.
+QString droppedEntry(const QUrl& url) {
+    if (url.isLocalFile())
+        return localPathFromUrl(url);
+    const QString address = url.toString(QUrl::FullyEncoded);
+    return isNetworkAddress(address) ? address : QString();
+}
+
+} // namespace
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl& url : urls) {
-        if (url.isLocalFile() && event->possibleActions().testFlag(Qt::CopyAction)) {
+        if (!droppedEntry(url).isEmpty() && event->possibleActions().testFlag(Qt::CopyAction)) {
             // Dropped files are only read: never let the source move them.
             event->setDropAction(Qt::CopyAction);
             event->accept();
@@ -348,8 +368,8 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths.append(localPathFromUrl(url));
+        if (const QString entry = droppedEntry(url); !entry.isEmpty())
+            paths.append(entry);
     }
     if (paths.isEmpty() || !event->possibleActions().testFlag(Qt::CopyAction))
         return;
@@ -422,6 +442,10 @@ void MainWindow::setBarLength(int milliseconds) {
     // length as the seek control sees it is the slider's maximum.
     seekBar->setRange(0, std::max(milliseconds, 1));
     seekBar->setValue(0);
+    // The style keeps the busy bar's animation (a child of the bar) running,
+    // repainting the bar without end, after the range is no longer empty.
+    for (QAbstractAnimation* animation : seekBar->findChildren<QAbstractAnimation*>())
+        animation->stop();
 }
 
 void MainWindow::showAbout() {

@@ -1,5 +1,6 @@
 #include "forms/Widgets.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -62,6 +63,15 @@ PlaylistView::PlaylistView(QWidget* parent) : QListView(parent) {
     setTextElideMode(Qt::ElideNone);
     setItemDelegate(new FixedSizeDelegate(this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void PlaylistView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        emit pasteRequested();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void PlaylistView::mousePressEvent(QMouseEvent* event) {

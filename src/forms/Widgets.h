@@ -44,8 +44,11 @@ public:
 
 signals:
     void mousePressed(Qt::MouseButton button, int row, Qt::KeyboardModifiers modifiers);
+    // The paste key (Ctrl+V) was pressed in the list.
+    void pasteRequested();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

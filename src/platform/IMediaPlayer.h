@@ -87,6 +87,10 @@ public:
 
     // Picture size in pixels; 0 x 0 without media or without picture.
     virtual QSizeF videoSize() const = 0;
+    // The media is one still picture (a photo, a snapshot): like a stream it
+    // has duration() 0 and no end, but nothing more will come. False without
+    // media, for streams and for files with a length.
+    virtual bool isStillPicture() const = 0;
 
     // Volume 0..1; reads 1 without media, and every load starts at 1.
     // setVolume() is ignored without media; volume() then returns the value

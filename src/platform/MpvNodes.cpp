@@ -76,6 +76,7 @@ std::optional<MpvVideoTrack> chosenVideoTrack(const mpv_node& trackList) {
         video.size = QSizeF(width, height);
     const double fps = doubleValue(mapValue(*chosen, mpvnames::kTrackDemuxFps), 0.0);
     video.frameSeconds = fps > 0.0 && std::isfinite(fps) ? 1.0 / fps : 0.0;
+    video.image = flagValue(mapValue(*chosen, mpvnames::kTrackImage));
     return video;
 }
 

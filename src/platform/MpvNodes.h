@@ -30,6 +30,8 @@ struct MpvVideoTrack {
     QSizeF size{0, 0};
     // Seconds per frame; 0 when unknown.
     double frameSeconds = 0.0;
+    // The track is a single picture (mpv's image flag).
+    bool image = false;
 };
 
 // The video track mpv chose (else the first) from a track-list node, album

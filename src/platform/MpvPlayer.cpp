@@ -174,13 +174,20 @@ bool MpvPlayer::startLoad(const QString& path) {
 }
 
 void MpvPlayer::loadAsync(const QString& path) {
-    if (!startLoad(path)) {
-        // Never from within this call.
+    const bool started = startLoad(path);
+    const std::uint64_t serial = m_loadSerial;
+    if (!started) {
+        // Never from within this call, and only while no later load or
+        // clear() has superseded this one.
         QMetaObject::invokeMethod(
-            this, [this, path] { emit loadFailed(path); }, Qt::QueuedConnection);
+            this,
+            [this, path, serial] {
+                if (serial == m_loadSerial)
+                    emit loadFailed(path);
+            },
+            Qt::QueuedConnection);
         return;
     }
-    const std::uint64_t serial = m_loadSerial;
     QTimer::singleShot(m_config.loadTimeout, this, [this, serial] {
         if (!m_pending || m_pending->serial() != serial || !m_pending->waiting())
             return;
@@ -248,6 +255,7 @@ void MpvPlayer::readTracks() {
         // Nothing can draw it.
         if (!m_renderer)
             QMetaObject::invokeMethod(this, &MpvPlayer::onPictureFailed, Qt::QueuedConnection);
+        m_imageTrack = video->image;
     }
     mpv_free_node_contents(&tracks);
 }
@@ -268,6 +276,7 @@ void MpvPlayer::dropMedia() {
     m_displayHeight = 0;
     m_hasPicture = false;
     m_pictureFailed = false;
+    m_imageTrack = false;
     m_frameSeconds = 0.0;
     m_seekGrace.stop();
     m_seeks.reset();
@@ -414,6 +423,10 @@ SeekSerial MpvPlayer::seek(MediaTime t, SeekPrecision precision) {
 
 QSizeF MpvPlayer::videoSize() const {
     return m_loaded ? m_videoSize : QSizeF(0, 0);
+}
+
+bool MpvPlayer::isStillPicture() const {
+    return m_loaded && m_imageTrack && m_duration == 0;
 }
 
 float MpvPlayer::volume() const {

@@ -89,6 +89,8 @@ public:
     // when the load finishes; once frames are decoded it becomes the display
     // size (with the pixel aspect applied).
     QSizeF videoSize() const override;
+    // A picture track flagged as an image by mpv, in media without a length.
+    bool isStillPicture() const override;
 
     float volume() const override;
     void setVolume(float v) override;
@@ -190,6 +192,8 @@ private:
     std::int64_t m_displayHeight = 0;
     bool m_hasPicture = false;
     bool m_pictureFailed = false;
+    // The picture track is a single image.
+    bool m_imageTrack = false;
     // Seconds per frame of the picture; 0 when unknown.
     double m_frameSeconds = 0.0;
     MpvSeekTracker m_seeks;

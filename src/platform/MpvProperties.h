@@ -70,6 +70,7 @@ inline constexpr const char* kTrackType = "type";
 inline constexpr const char* kTrackTypeVideo = "video";
 inline constexpr const char* kTrackSelected = "selected";
 inline constexpr const char* kTrackAlbumArt = "albumart";
+inline constexpr const char* kTrackImage = "image";
 inline constexpr const char* kTrackDemuxWidth = "demux-w";
 inline constexpr const char* kTrackDemuxHeight = "demux-h";
 inline constexpr const char* kTrackDemuxPar = "demux-par";

@@ -54,6 +54,9 @@ MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent
         schedulePublish();
     });
     connect(&m_d.commands, &PlaylistCommands::loadFailed, this, &MediaControls::schedulePublish);
+    // A file on its way can be paused (it then loads paused) or played.
+    connect(&m_d.commands, &PlaylistCommands::loading, this, &MediaControls::publishAbilities);
+    connect(&m_d.commands, &PlaylistCommands::loadDropped, this, &MediaControls::schedulePublish);
     connect(&m_d.volume, &VolumeControl::rotationChanged, this, [this](float degrees) {
         m_d.desktop.publishVolume(degrees / VolumeControl::kFullTurn);
     });
@@ -110,7 +113,8 @@ void MediaControls::publishState() {
 }
 
 void MediaControls::publishAbilities() {
-    const bool loaded = m_d.mainPlayer.state() != MediaState::Unavailable;
+    const bool loaded =
+        m_d.mainPlayer.state() != MediaState::Unavailable || m_d.commands.loadPending();
     const bool listed = !m_d.playlist.isEmpty();
     m_d.desktop.publishAbilities(DesktopAbilities{
         .canGoNext = listed,
@@ -125,19 +129,19 @@ void MediaControls::playPause() {
     m_d.commands.togglePlay();
 }
 
+// Play, Pause and Stop also reach a file still loading: it plays or stays
+// paused once loaded.
 void MediaControls::play() {
-    if (m_d.mainPlayer.state() == MediaState::Stopped)
-        m_d.commands.togglePlay();
+    m_d.commands.play();
 }
 
 void MediaControls::pause() {
-    if (m_d.mainPlayer.state() == MediaState::Playing)
-        m_d.commands.togglePlay();
+    if (m_d.mainPlayer.state() == MediaState::Playing || m_d.commands.loadPending())
+        m_d.commands.stop();
 }
 
 void MediaControls::stop() {
-    if (m_d.mainPlayer.state() != MediaState::Stopped)
-        m_d.commands.togglePlay();
+    m_d.commands.stop();
 }
 
 void MediaControls::next() {

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,15 @@ namespace velumo {
 namespace {
 
 const QString kLineBreak = QStringLiteral("\n");
+
+// The schemes of the network addresses the engine plays.
+const QStringList kNetworkSchemes = {
+    QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+    QStringLiteral("ftps"), QStringLiteral("rtsp"),  QStringLiteral("rtsps"),
+    QStringLiteral("rtmp"), QStringLiteral("rtmps"), QStringLiteral("rtp"),
+    QStringLiteral("mms"),  QStringLiteral("mmsh"),  QStringLiteral("mmst"),
+    QStringLiteral("udp"),  QStringLiteral("srt"),
+};
 
 // Names are read as bytes (directoryEntries), so that every path found names
 // its file.
@@ -54,8 +64,13 @@ QString stemPart(const QString& path) {
     return dot < 0 ? name : name.left(dot);
 }
 
+bool isNetworkAddress(const QString& entry) {
+    const qsizetype end = entry.indexOf(QLatin1String("://"));
+    return end > 0 && kNetworkSchemes.contains(entry.left(end), Qt::CaseInsensitive);
+}
+
 bool isPresent(const QString& entry) {
-    return fileKind(entry) == FileKind::RegularFile;
+    return isNetworkAddress(entry) || fileKind(entry) == FileKind::RegularFile;
 }
 
 PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
@@ -64,34 +79,48 @@ PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent) : QObject(
 }
 
 void PlaylistCommands::loadAndPlay(const QString& path, std::function<void(bool)> done) {
-    emit loading();
     m_loadPending = true;
+    m_holdStopped = false;
     m_loadingPath = path;
     m_loadDone = std::move(done);
+    emit loading();
     m_d.mainPlayer.loadAsync(path);
 }
 
+// The player drops the answers of loads it has superseded; an answer for
+// another path than the pending one is stale all the same.
 void PlaylistCommands::onLoadFailed(const QString& path) {
-    if (!m_loadPending)
+    if (!m_loadPending || path != m_loadingPath)
         return;
     m_loadPending = false;
+    const bool hold = std::exchange(m_holdStopped, false);
     const std::function<void(bool)> done = std::exchange(m_loadDone, {});
     emit loadFailed(path);
     if (done)
         done(false);
+    // A stop asked for during a step holds for the entry the step tries next.
+    if (m_loadPending)
+        m_holdStopped = hold;
 }
 
 void PlaylistCommands::onLoaded() {
-    if (!m_loadPending)
+    if (!m_loadPending || m_d.mainPlayer.fileName() != m_loadingPath)
         return;
     m_loadPending = false;
+    const bool hold = std::exchange(m_holdStopped, false);
     const QString path = m_loadingPath;
     const std::function<void(bool)> done = std::exchange(m_loadDone, {});
     PlayerState& s = m_d.state;
     s.fileDir = folderPart(path);
     s.fileStem = stemPart(path);
-    m_d.mainPlayer.play();
-    m_d.transportTimer.start();
+    // A stop asked for during the load leaves the file paused at its start
+    // (said again: the entry of a list may have started on its own).
+    if (hold) {
+        m_d.mainPlayer.stop();
+    } else {
+        m_d.mainPlayer.play();
+        m_d.transportTimer.start();
+    }
     s.unitsPerSecond = static_cast<float>(kUnitsPerSecond);
     const MediaTime duration = m_d.mainPlayer.duration();
     // Divided in double and rounded to float once.
@@ -168,6 +197,11 @@ void PlaylistCommands::addFolder() {
 }
 
 void PlaylistCommands::togglePlay() {
+    if (m_loadPending) {
+        m_holdStopped = !m_holdStopped;
+        m_d.transportTimer.stop();
+        return;
+    }
     switch (m_d.mainPlayer.state()) {
     case MediaState::Unavailable:
         m_d.transportTimer.stop();
@@ -181,6 +215,38 @@ void PlaylistCommands::togglePlay() {
         m_d.transportTimer.start();
         break;
     }
+}
+
+void PlaylistCommands::stop() {
+    if (m_loadPending)
+        m_holdStopped = true;
+    else if (m_d.mainPlayer.state() == MediaState::Stopped)
+        return;
+    else if (m_d.mainPlayer.state() == MediaState::Playing)
+        m_d.mainPlayer.stop();
+    m_d.transportTimer.stop();
+}
+
+void PlaylistCommands::play() {
+    if (m_loadPending) {
+        m_holdStopped = false;
+    } else if (m_d.mainPlayer.state() == MediaState::Stopped) {
+        m_d.mainPlayer.play();
+        m_d.transportTimer.start();
+    }
+}
+
+void PlaylistCommands::addPasted(const QString& text) {
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString line = lines.isEmpty() ? QString() : lines.first().trimmed();
+    if (isNetworkAddress(line)) {
+        addAndPlay(line);
+        return;
+    }
+    const QUrl url(line);
+    const QString path = url.isLocalFile() ? localPathFromUrl(url) : QString();
+    if (!path.isEmpty())
+        addAndPlay(path);
 }
 
 void PlaylistCommands::dropFiles(const QStringList& paths) {
@@ -220,9 +286,12 @@ void PlaylistCommands::clearList() {
         return;
     m_d.transportTimer.stop();
     m_d.playlist.clear();
-    m_loadPending = false;
+    const bool wasLoading = std::exchange(m_loadPending, false);
+    m_holdStopped = false;
     m_loadDone = {};
     m_d.mainPlayer.clear();
+    if (wasLoading)
+        emit loadDropped();
 }
 
 void PlaylistCommands::removeEntry(int k) {

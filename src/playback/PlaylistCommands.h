@@ -28,8 +28,12 @@ QString namePart(const QString& path);
 // Name without its extension: cut before the last dot; no dot keeps the name
 // whole; a name whose only dot is its first character gives "".
 QString stemPart(const QString& path);
-// An entry is present when it names an existing regular file (not a folder,
-// a FIFO or a device).
+// A network address: a scheme the engine plays (http, https and the stream
+// schemes) followed by "://". Such an entry is never looked for on disk.
+bool isNetworkAddress(const QString& entry);
+// An entry is present when it is a network address (it may play; only its
+// load can tell) or names an existing regular file (not a folder, a FIFO or
+// a device).
 bool isPresent(const QString& entry);
 
 // What a successful start of a file tells the windows.
@@ -79,10 +83,21 @@ public:
     void addFolder();
     // Asks for a media file, appends and starts it.
     void openFile();
-    // Play/stop toggle.
+    // Play/stop toggle. While a load is pending it asks for (or takes back)
+    // a stop that holds after the load: the file then loads paused.
     void togglePlay();
-    // Dropped local paths, in drop order.
+    // Stop (pause) as the desktop's controls ask for it: the playing file
+    // pauses; a file still loading loads paused; without media the transport
+    // timer goes off; a paused file stays as it is.
+    void stop();
+    // Play as the desktop's controls ask for it: a paused file plays, and a
+    // file still loading plays once loaded.
+    void play();
+    // Dropped local paths and network addresses, in drop order.
     void dropFiles(const QStringList& paths);
+    // Pasted text: a network address or a file URL on its first line is
+    // added and started as openFile() adds a file; other text is ignored.
+    void addPasted(const QString& text);
 
     // Selects and plays entry `row` (-1: none under the pointer); with
     // `showName` the entry's whole text is shown afterwards (not cut as in
@@ -113,6 +128,9 @@ signals:
     void fileStarted(const velumo::StartedFile& file);
     // The list view should scroll back to its left edge.
     void scrollHomeRequested();
+    // A pending load was given up (the list was cleared): it reports no
+    // outcome, and nothing loads.
+    void loadDropped();
 
 private:
     // Warns that `entry` was not found, or, when it names something that is
@@ -126,6 +144,8 @@ private:
     // The playing file's length as shown in the duration box.
     QString m_durationText;
     bool m_loadPending = false;
+    // A stop was asked for while the pending load runs: it loads paused.
+    bool m_holdStopped = false;
     QString m_loadingPath;
     std::function<void(bool)> m_loadDone;
 };

@@ -6,13 +6,24 @@ namespace velumo {
 
 namespace {
 
+// How long a still picture is shown before the list moves on.
+constexpr int kStillPictureMs = 5000;
+
 double toSeconds(MediaTime t) {
     return static_cast<double>(t) / static_cast<double>(kUnitsPerSecond);
 }
 
 } // namespace
 
-Transport::Transport(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {}
+Transport::Transport(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
+    connect(&m_d.commands, &PlaylistCommands::fileStarted, this, [this] {
+        m_stillShownMs = 0;
+        // Loaded paused (a stop was asked for during the load): the
+        // position is shown once, and the transport rests.
+        if (m_d.mainPlayer.state() == MediaState::Stopped)
+            follow();
+    });
+}
 
 void Transport::tick() {
     // A load on its way has neither an end nor a position to follow.
@@ -105,6 +116,17 @@ void Transport::follow() {
         (duration > 0 || player.state() == MediaState::Unavailable)) {
         player.clear();
         s.nextPending = true;
+        return;
+    }
+    // A still picture is shown for a while as it plays, then the list moves
+    // on; a list of nothing else keeps it shown.
+    if (player.isStillPicture() && player.state() == MediaState::Playing &&
+        m_stillShownMs < kStillPictureMs) {
+        m_stillShownMs += m_d.timer.interval();
+        if (m_stillShownMs >= kStillPictureMs && m_d.playlist.count() > 1) {
+            player.clear();
+            s.nextPending = true;
+        }
     }
 }
 

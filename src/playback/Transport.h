@@ -43,7 +43,9 @@ public:
     // after playIndex, the first after the last); otherwise follows the
     // player and, when its position equals its length exactly, clears it
     // and sets the advance pending. A player without media counts as at its
-    // end; a file without a known length (duration 0) never is. While a load
+    // end; a file without a known length (duration 0) never is, except a
+    // still picture, which ends once it has played for 5 s of ticks (the
+    // timer's interval each) unless the list holds nothing else. While a load
     // of the playlist commands is pending, a tick only asks for the title.
     // The advance's load finishes later: when it fails, the advance is
     // pending again.
@@ -70,6 +72,9 @@ private:
     void tryStep();
 
     Deps m_d;
+    // How long the still picture in the player has been shown while
+    // playing, in ms of timer ticks.
+    int m_stillShownMs = 0;
     int m_stepDirection = 1;
     // Entries a step() may still try.
     int m_stepsLeft = 0;

@@ -46,3 +46,8 @@ velumo_test(tst_e2e_oddvideo
     SOURCES e2e/tst_e2e_oddvideo.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
     DISPLAY MEDIA SERIAL TIMEOUT 900)
 add_dependencies(tst_e2e_oddvideo velumo)
+velumo_test(tst_e2e_loads
+    SOURCES e2e/tst_e2e_loads.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    LIBS Qt6::Network
+    DISPLAY SERIAL TIMEOUT 600)
+add_dependencies(tst_e2e_loads velumo)

@@ -11,6 +11,10 @@ void FakeMediaPlayer::addMedia(const QString& path, MediaTime duration, QSizeF v
     m_known.insert(path, Media{duration, videoSize});
 }
 
+void FakeMediaPlayer::addStill(const QString& path, QSizeF videoSize) {
+    m_known.insert(path, Media{0, videoSize, true});
+}
+
 MediaState FakeMediaPlayer::state() const {
     if (!m_loaded)
         return MediaState::Unavailable;
@@ -123,6 +127,11 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
                 [this, serial, path] {
                     if (serial != m_loadSerial)
                         return;
+                    if (!answersLoads) {
+                        m_heldLoad = serial;
+                        m_heldPath = path;
+                        return;
+                    }
                     m_asyncLoad = 0;
                     if (m_known.contains(path))
                         commitLoad(path);
@@ -134,8 +143,20 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
         Qt::QueuedConnection);
 }
 
+void FakeMediaPlayer::answerLoad() {
+    if (m_heldLoad == 0 || m_heldLoad != m_loadSerial)
+        return;
+    m_heldLoad = 0;
+    m_asyncLoad = 0;
+    if (m_known.contains(m_heldPath))
+        commitLoad(m_heldPath);
+    else
+        emit loadFailed(m_heldPath);
+}
+
 void FakeMediaPlayer::play() {
-    if (!m_loaded || m_position >= m_media.duration)
+    // Media without a length has no end to stop at.
+    if (!m_loaded || (m_media.duration > 0 && m_position >= m_media.duration))
         return;
     m_playing = true;
     notifyState();

@@ -26,6 +26,7 @@ public:
     struct Media {
         MediaTime duration = 0;
         QSizeF videoSize;
+        bool still = false;
     };
 
     explicit FakeMediaPlayer(PlayerProfile profile = PlayerProfile::Main, QObject* parent = nullptr)
@@ -33,6 +34,8 @@ public:
 
     // Registers `path` as loadable media.
     void addMedia(const QString& path, MediaTime duration, QSizeF videoSize = {320, 240});
+    // Registers `path` as a still picture: no length, no end.
+    void addStill(const QString& path, QSizeF videoSize = {320, 240});
 
     // Moves the position as playing would; at or past the end the position
     // is the duration exactly, the player stops and endOfFile() is emitted.
@@ -67,6 +70,7 @@ public:
     MediaTime currentTime() const override;
     SeekSerial seek(MediaTime t, SeekPrecision precision = SeekPrecision::Exact) override;
     QSizeF videoSize() const override { return m_loaded ? m_media.videoSize : QSizeF(0, 0); }
+    bool isStillPicture() const override { return m_loaded && m_media.still; }
     float volume() const override { return m_loaded ? m_volume : 1.0f; }
     void setVolume(float v) override;
     QImage renderFrame(QSize size) override;
@@ -84,6 +88,11 @@ public:
     QList<SeekPrecision> seekPrecisions;
     // While false, seeks are never answered (a stuck back end).
     bool answersSeeks = true;
+    // While false, a loadAsync() is held unanswered (a slow source) until
+    // answerLoad().
+    bool answersLoads = true;
+    // Answers the held load, unless a later load or clear() superseded it.
+    void answerLoad();
 
     // A loadAsync() has been asked for and neither answered nor superseded.
     bool loadPending() const { return m_asyncLoad != 0 && m_asyncLoad == m_loadSerial; }
@@ -111,6 +120,8 @@ private:
     bool m_pictureFailed = false;
     std::uint64_t m_loadSerial = 0;
     std::uint64_t m_asyncLoad = 0; // the serial of the last loadAsync()
+    std::uint64_t m_heldLoad = 0;  // the serial of a load held by answersLoads
+    QString m_heldPath;
     SeekSerial m_seekSerial = 0;
     std::uint64_t m_syncSerial = 0;
     QPointer<QObject> m_view;

@@ -10,8 +10,11 @@
 #include "forms/Widgets.h"
 #include "forms/widgets/DropDownNumber.h"
 
+#include <QAbstractAnimation>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -23,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace velumo;
 
@@ -66,6 +71,9 @@ private slots:
     void commaVolumeUnderPointLocale();
     void desktopControlsDriveTheWindow();
     void undrawablePictureIsSaidInTheLabel();
+    void clearingTheListDuringALoadStillsTheBar();
+    void addressDroppedOrPastedPlays_data();
+    void addressDroppedOrPastedPlays();
 };
 
 void MainWindowTest::creation() {
@@ -150,7 +158,7 @@ void MainWindowTest::dropAppendsAndPlaysLast() {
     QList<QUrl> urls;
     for (const QString& p : paths)
         urls.append(QUrl::fromLocalFile(p));
-    urls.append(QUrl("https://example.invalid/x.mp4")); // not a local file: ignored
+    urls.append(QUrl("mailto:x@example.invalid")); // neither a file nor an address: ignored
     mime.setUrls(urls);
     // A source that proposes a move (a file manager with Shift held) still
     // gets a copy: the player never takes files away from their folder.
@@ -510,6 +518,94 @@ void MainWindowTest::undrawablePictureIsSaidInTheLabel() {
     r.program().commands().addAndPlay(r.path("b.mp4"));
     QVERIFY(r.settle());
     QCOMPARE(label->text(), QString("b.mp4"));
+}
+
+// The list cleared while a file loads: that load never ends, and the bar
+// comes to rest at once. Resting, its busy animation has stopped too (the
+// style would repaint the still bar for ever), after a finished load as
+// well.
+void MainWindowTest::clearingTheListDuringALoadStillsTheBar() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    const auto* bar = r.child<QProgressBar>("ProgressBar1");
+    const auto animated = [bar] {
+        const QList<QAbstractAnimation*> animations = bar->findChildren<QAbstractAnimation*>();
+        return std::any_of(animations.cbegin(), animations.cend(), [](QAbstractAnimation* a) {
+            return a->state() == QAbstractAnimation::Running;
+        });
+    };
+    QVERIFY(test::writeFile(r.path("a.mp4")));
+    for (const bool clear : {true, false}) {
+        r.player().answersLoads = false;
+        r.program().commands().addAndPlay(r.path("a.mp4"));
+        QCOMPARE(bar->maximum(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(animated(), 5000);
+        r.player().answersLoads = true;
+        if (clear) {
+            r.program().commands().clearList(); // asked: Yes
+            QVERIFY(r.program().playlist().isEmpty());
+        } else {
+            r.player().answerLoad();
+        }
+        QVERIFY(r.settle());
+        QTest::qWait(50);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!animated());
+    }
+}
+
+void MainWindowTest::addressDroppedOrPastedPlays_data() {
+    QTest::addColumn<bool>("drop");
+    QTest::addRow("dropped link") << true;
+    QTest::addRow("pasted into the list") << false;
+}
+
+// A network address dropped onto the window (a link from a browser) or
+// pasted into the list with Ctrl+V is added and played as a file would be;
+// it is never looked for on disk.
+void MainWindowTest::addressDroppedOrPastedPlays() {
+    QFETCH(bool, drop);
+    QTemporaryDir dir;
+    Rig r(dir);
+    const QString address = "http://127.0.0.1:9/movies/clip.mp4";
+    r.player().addMedia(address, 10 * kSecond);
+    QVERIFY(r.show());
+    if (drop) {
+        QMimeData mime;
+        mime.setUrls({QUrl(address)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::LinkAction, &mime,
+                              Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&r.mainWindow(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&r.mainWindow(), &event);
+        QVERIFY(event.isAccepted());
+    } else {
+        QGuiApplication::clipboard()->setText(address + "\n");
+        auto* list = r.child<QWidget>("ListBox1");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(r.program().playlist().entries(), QStringList{address});
+    QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), address, 5000);
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("clip.mp4"));
+    QVERIFY(r.dialogs.messages.isEmpty());
+    if (drop)
+        return;
+    // An address that does not load fails as a load does; the next paste
+    // adds after it.
+    const QString gone = "https://127.0.0.1:9/gone.mp4";
+    for (const QString& next : {gone, address}) {
+        QGuiApplication::clipboard()->setText(next);
+        QTest::keyClick(r.child<QWidget>("ListBox1"), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(r.settle());
+    }
+    QCOMPARE(r.program().playlist().entries(), QStringList({address, gone, address}));
+    QCOMPARE(r.player().fileName(), address);
+    QVERIFY(r.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -8,6 +8,7 @@
 #include "platform/MpvPlayer.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -50,6 +51,7 @@ public:
         m_player.addMedia(media("short.mp4"), seconds(1), {320, 240});
         m_player.addMedia(media("tone.mp3"), seconds(2), {0, 0});
         m_player.addMedia(media("odd_rot90.mp4"), seconds(30), {320, 240});
+        m_player.addStill(media("moving-29.png"), {320, 240});
     }
     IMediaPlayer& player() override { return m_player; }
     void playToEnd() override {
@@ -384,6 +386,58 @@ const QList<std::pair<const char*, Case>>& cases() {
              QCOMPARE(p.state(), MediaState::Stopped);
              QCOMPARE(p.currentTime(), MediaTime(0));
              QVERIFY(near(p.duration(), seconds(1), seconds(0.05)));
+         }},
+        {"a superseded load, refused or not, reports nothing",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             SignalLog log(p);
+             // Refused at once (no such file), then superseded by a load.
+             p.loadAsync(media("no-such-file.mp4"));
+             QVERIFY(loadAndWait(p, media("short.mp4")));
+             settle(p);
+             QCOMPARE(log.entries(), QStringList({"loaded Stopped short.mp4", "Stopped"}));
+             // Refused, or on its way, then superseded by a refused load.
+             for (const char* first : {"no-such-file.mp4", "clip.mp4"}) {
+                 log.clear();
+                 p.loadAsync(media(first));
+                 p.loadAsync(media("gone.mp4"));
+                 QTRY_VERIFY_WITH_TIMEOUT(log.entries().contains("failed gone.mp4 Unavailable"),
+                                          kWaitMs);
+                 settle(p);
+                 QCOMPARE(log.entries().filter(QStringLiteral("failed")),
+                          QStringList({"failed gone.mp4 Unavailable"}));
+                 QVERIFY(!log.entries().join(' ').contains(QStringLiteral("loaded")));
+             }
+             // Refused or on its way, then cleared.
+             for (const char* first : {"no-such-file.mp4", "clip.mp4"}) {
+                 log.clear();
+                 p.loadAsync(media(first));
+                 p.clear();
+                 settle(p);
+                 QTest::qWait(200);
+                 settle(p);
+                 QCOMPARE(log.entries().filter(QRegularExpression("^(loaded|failed)")),
+                          QStringList());
+                 verifyEmpty(p);
+             }
+         }},
+        {"a still picture has no length and says so",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(!p.isStillPicture());
+             QVERIFY(loadAndWait(p, media("moving-29.png")));
+             QVERIFY(p.isStillPicture());
+             QCOMPARE(p.duration(), MediaTime(0));
+             QCOMPARE(p.videoSize(), QSizeF(320, 240));
+             p.play();
+             QCOMPARE(p.state(), MediaState::Playing);
+             for (const char* other : {"clip.mp4", "tone.mp3"}) {
+                 QVERIFY(loadAndWait(p, media(other)));
+                 QVERIFY(!p.isStillPicture());
+             }
+             QVERIFY(loadAndWait(p, media("moving-29.png")));
+             p.clear();
+             QVERIFY(!p.isStillPicture());
          }},
     };
     return table;

@@ -135,6 +135,10 @@ private slots:
     void nowSelectsCurrentEntry();
     void insertPlacesTheEntry_data();
     void insertPlacesTheEntry();
+    void stopDuringALoadHoldsAfterIt();
+    void staleAnswersAreDropped();
+    void networkAddressesMayPlay_data();
+    void networkAddressesMayPlay();
 };
 
 void PlaylistCommandsTest::pathParts_data() {
@@ -742,6 +746,110 @@ void PlaylistCommandsTest::entryThatIsNoFileCannotBePlayed() {
     QCOMPARE(r.dialogs.messages.size(), 1);
     QCOMPARE(r.dialogs.messages[0].text, fifo + "\nは再生できません");
     QVERIFY(r.player.loads.isEmpty());
+}
+
+// Ply/Stp while a file loads: the file loads paused and the transport
+// rests; Play then plays it. A second press during the load takes the stop
+// back, and a start the user asks for afterwards plays.
+void PlaylistCommandsTest::stopDuringALoadHoldsAfterIt() {
+    Rig r;
+    const QStringList paths = r.fill(2);
+    r.control.startEntry(0);
+    QVERIFY(r.control.loadPending());
+    r.control.togglePlay();
+    r.settle();
+    QTest::qWait(20);
+    QCOMPARE(r.player.fileName(), paths[0]);
+    QCOMPARE(r.view.starts, 1);
+    QCOMPARE(r.player.state(), MediaState::Stopped);
+    QVERIFY(!r.transportTimer.isActive());
+    r.control.togglePlay();
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    QVERIFY(r.transportTimer.isActive());
+
+    r.control.startEntry(1);
+    r.control.togglePlay();
+    r.control.togglePlay();
+    r.settle();
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    QVERIFY(r.transportTimer.isActive());
+
+    r.control.startEntry(0);
+    r.control.togglePlay();
+    r.control.playEntry(1, false);
+    r.settle();
+    QCOMPARE(r.player.fileName(), paths[1]);
+    QCOMPARE(r.player.state(), MediaState::Playing);
+    QVERIFY(r.transportTimer.isActive());
+}
+
+// An answer that belongs to an older load than the pending one (a failure
+// for another path, a success for another file) is not the pending load's.
+void PlaylistCommandsTest::staleAnswersAreDropped() {
+    Rig r;
+    const QString older = r.media("older.mp4");
+    const QString newer = r.media("newer.mp4");
+    QVERIFY(startAndWait(r.control, older));
+    QStringList outcomes;
+    QStringList failed;
+    QObject::connect(&r.control, &PlaylistCommands::loadFailed,
+                     [&](const QString& path) { failed.append(path); });
+    r.control.loadAndPlay(newer, [&](bool ok) { outcomes.append(ok ? "loaded" : "failed"); });
+    emit r.player.loadFailed(older);
+    QVERIFY(r.control.loadPending());
+    QVERIFY(r.player.load(older)); // the player holds the older file at once
+    r.player.loadAsync(newer);
+    r.settle();
+    QCOMPARE(outcomes, QStringList{"loaded"});
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(r.state.playingFile, newer);
+    QCOMPARE(r.view.label, QString("newer.mp4"));
+}
+
+void PlaylistCommandsTest::networkAddressesMayPlay_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("address");
+    QTest::addRow("http") << "http://127.0.0.1:9/a.mp4" << true;
+    QTest::addRow("https") << "https://127.0.0.1:9/live/a.m3u8" << true;
+    QTest::addRow("capitals") << "HTTP://127.0.0.1:9/a.mp4" << true;
+    QTest::addRow("rtsp") << "rtsp://127.0.0.1:9/cam" << true;
+    QTest::addRow("rtmp") << "rtmp://127.0.0.1:9/live" << true;
+    QTest::addRow("mms") << "mms://127.0.0.1:9/radio" << true;
+    QTest::addRow("ftp") << "ftp://127.0.0.1:9/a.mp4" << true;
+    QTest::addRow("udp") << "udp://127.0.0.1:9" << true;
+    QTest::addRow("unknown scheme") << "gopher://127.0.0.1:9/a.mp4" << false;
+    QTest::addRow("no slashes") << "http:a.mp4" << false;
+    QTest::addRow("missing file") << "/nowhere/a.mp4" << false;
+}
+
+// A network address is never tested as a file: it plays through the load,
+// and its failure is the load's (no message box).
+void PlaylistCommandsTest::networkAddressesMayPlay() {
+    QFETCH(QString, entry);
+    QFETCH(bool, address);
+    QCOMPARE(isPresent(entry), address);
+    Rig r;
+    QStringList failed;
+    QObject::connect(&r.control, &PlaylistCommands::loadFailed,
+                     [&](const QString& path) { failed.append(path); });
+    r.control.addAndPlay(entry);
+    r.settle();
+    QCOMPARE(r.playlist.entries(), QStringList{entry});
+    if (!address) {
+        QCOMPARE(r.dialogs.messages.size(), 1);
+        return;
+    }
+    QVERIFY(r.dialogs.messages.isEmpty());
+    QCOMPARE(r.player.loads, QStringList{entry});
+    QCOMPARE(failed, QStringList{entry});
+
+    // Known to the player: it plays, from the start of the list too.
+    r.player.addMedia(entry, 10 * kSecond);
+    r.control.startEntry(0);
+    r.settle();
+    QVERIFY(r.dialogs.messages.isEmpty());
+    QCOMPARE(r.player.fileName(), entry);
+    QCOMPARE(r.player.state(), MediaState::Playing);
 }
 
 QTEST_MAIN(PlaylistCommandsTest)

@@ -125,6 +125,11 @@ private slots:
     void brokenEntryIsSkippedLikeAMissingOne();
     void emptiedListComesToRest();
     void fileLostByThePlayerCountsAsEnded();
+    void stillPictureIsShownThenTheListMovesOn_data();
+    void stillPictureIsShownThenTheListMovesOn();
+    void loneStillPictureIsNotReloaded();
+    void stopDuringALoadShowsThePositionOnce();
+    void stopDuringAStepHoldsForTheEntryFound();
 };
 
 // One row per transition of the transport: the state reached by `from`,
@@ -501,6 +506,96 @@ void TransportTest::fileLostByThePlayerCountsAsEnded() {
     QCOMPARE(r.phase(), QString("Following"));
     QCOMPARE(r.titles, 3);
     QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+void TransportTest::stillPictureIsShownThenTheListMovesOn_data() {
+    QTest::addColumn<bool>("still");
+    QTest::addRow("still picture") << true;
+    QTest::addRow("stream") << false;
+}
+
+// A still picture has no end, yet the list moves on after it has been shown
+// for five seconds of ticks (50 of the timer's 100 ms) while playing; a
+// stream, without a length either, plays on.
+void TransportTest::stillPictureIsShownThenTheListMovesOn() {
+    QFETCH(bool, still);
+    Rig r;
+    r.fill(2);
+    const QString entry = r.dir.filePath("clip_00-00-05.jpg");
+    QVERIFY(test::writeFile(entry));
+    if (still)
+        r.fake.addStill(entry);
+    else
+        r.fake.addMedia(entry, 0);
+    r.playlist.append({entry});
+    r.click(2);
+    r.tick(10);
+    // Paused, no tick counts.
+    r.commands.togglePlay();
+    r.tick(60);
+    r.commands.togglePlay();
+    r.tick(39);
+    QCOMPARE(r.fake.fileName(), entry);
+    QCOMPARE(r.phase(), QString("Following"));
+    r.tick(2);
+    if (!still) {
+        r.tick(200);
+        QCOMPARE(r.fake.fileName(), entry);
+        QCOMPARE(r.fake.loads, QStringList{entry});
+        return;
+    }
+    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.fake.fileName(), r.entry(0));
+    QCOMPARE(r.phase(), QString("Following"));
+    QCOMPARE(r.fake.loads, QStringList({entry, r.entry(0)}));
+}
+
+// A list of one still picture shows it on, without loading it again.
+void TransportTest::loneStillPictureIsNotReloaded() {
+    Rig r;
+    const QString entry = r.dir.filePath("picture.png");
+    QVERIFY(test::writeFile(entry));
+    r.fake.addStill(entry);
+    r.playlist.setEntries({entry});
+    r.click(0);
+    r.tick(200);
+    QCOMPARE(r.fake.loads, QStringList{entry});
+    QCOMPARE(r.fake.fileName(), entry);
+    QCOMPARE(r.fake.state(), MediaState::Playing);
+}
+
+// A stop asked for while a file loads holds after the load: the file is
+// paused at its start, the time box shows that position once, and the
+// transport rests.
+void TransportTest::stopDuringALoadShowsThePositionOnce() {
+    Rig r;
+    r.fill(2);
+    r.click(0);
+    r.fake.setCurrentTime(4 * kSecond);
+    r.tick();
+    QCOMPARE(r.timeBox, QString("00:00:04"));
+    r.commands.playEntry(1, false);
+    r.commands.togglePlay();
+    r.settle();
+    QCOMPARE(r.fake.fileName(), r.entry(1));
+    QCOMPARE(r.phase(), QString("Paused"));
+    QCOMPARE(r.timeBox, QString("00:00:00"));
+    QCOMPARE(r.bar, 0.0);
+}
+
+// A stop asked for while Next tries an entry that does not load holds for
+// the entry it tries after it.
+void TransportTest::stopDuringAStepHoldsForTheEntryFound() {
+    Rig r;
+    r.fill(3, {}, {1});
+    r.click(0);
+    r.transport.step(+1);
+    QCOMPARE(r.fake.loads.last(), r.entry(1));
+    r.commands.togglePlay();
+    QVERIFY(QTest::qWaitFor([&r] { return r.fake.fileName() == r.entry(2); }, 5000));
+    r.settle();
+    QCOMPARE(r.phase(), QString("Paused"));
+    QCOMPARE(r.state.playIndex, 2);
 }
 
 QTEST_GUILESS_MAIN(TransportTest)
