@@ -2,6 +2,10 @@
 
 #include "platform/MpvProperties.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
 #include <clocale>
 #include <cstring>
 
@@ -46,6 +50,14 @@ constexpr MpvHandle::Option kOptions[] = {
     {mpvnames::kOptAudioClientName, "velumo"},
 };
 
+std::atomic<std::uint64_t> g_guiThreadWaits{0};
+
+void countWait() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        g_guiThreadWaits.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
 MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOptions) : m_name(name) {
@@ -81,6 +93,38 @@ MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOption
 MpvHandle::~MpvHandle() {
     if (m_handle)
         mpv_terminate_destroy(m_handle);
+}
+
+int MpvHandle::getProperty(const char* name, mpv_format format, void* data) const {
+    if (!m_handle)
+        return MPV_ERROR_UNINITIALIZED;
+    countWait();
+    return mpv_get_property(m_handle, name, format, data);
+}
+
+char* MpvHandle::getPropertyString(const char* name) const {
+    if (!m_handle)
+        return nullptr;
+    countWait();
+    return mpv_get_property_string(m_handle, name);
+}
+
+int MpvHandle::setProperty(const char* name, mpv_format format, void* data) const {
+    if (!m_handle)
+        return MPV_ERROR_UNINITIALIZED;
+    countWait();
+    return mpv_set_property(m_handle, name, format, data);
+}
+
+int MpvHandle::setPropertyString(const char* name, const char* value) const {
+    if (!m_handle)
+        return MPV_ERROR_UNINITIALIZED;
+    countWait();
+    return mpv_set_property_string(m_handle, name, value);
+}
+
+std::uint64_t MpvHandle::guiThreadWaits() {
+    return g_guiThreadWaits.load(std::memory_order_relaxed);
 }
 
 } // namespace velumo

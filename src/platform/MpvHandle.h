@@ -3,10 +3,11 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <mpv/client.h>
+
+#include <cstdint>
 #include <utility>
 #include <vector>
-
-struct mpv_handle;
 
 Q_DECLARE_LOGGING_CATEGORY(lcMpv)
 // Messages mpv itself logs, forwarded from its log events.
@@ -37,6 +38,23 @@ public:
 
     mpv_handle* get() const { return m_handle; }
     const QString& name() const { return m_name; }
+
+    // Synchronous requests to the core. Each waits until the core is free,
+    // which takes as long as the core is busy (opening a file: hundreds of
+    // ms), so the GUI thread makes them only on an idle core it has just
+    // made, or for diagnostics. Asynchronous requests go to get() directly.
+    // The results are mpv_get_property(), mpv_get_property_string(),
+    // mpv_set_property() and mpv_set_property_string()'s; a null core gives MPV_ERROR_UNINITIALIZED
+    // (or null).
+    int getProperty(const char* name, mpv_format format, void* data) const;
+    // The caller frees the result with mpv_free().
+    char* getPropertyString(const char* name) const;
+    int setProperty(const char* name, mpv_format format, void* data) const;
+    int setPropertyString(const char* name, const char* value) const;
+
+    // How many synchronous requests were made on the application's main
+    // thread, by any core, since the program started. Thread-safe.
+    static std::uint64_t guiThreadWaits();
 
 private:
     QString m_name;

@@ -21,6 +21,7 @@ struct mpv_event;
 namespace velumo {
 
 class MpvHandle;
+enum class MpvReply : std::uint64_t;
 
 // How an MpvPlayer is set up.
 struct MpvPlayerConfig {
@@ -122,6 +123,8 @@ private:
     // Starts loading; false (logged, media dropped) when it could not start.
     bool startLoad(const QString& path);
     void finishFailedLoad(const QString& path, const QString& reason);
+    // finishFailedLoad(), then loadFailed().
+    void failLoad(const QString& path, const QString& reason);
     void finishLoad();
 
     static void onWakeup(void* context);
@@ -135,17 +138,23 @@ private:
     // Emits the signals the handled event asked for.
     void emitPending();
     void takePauseState(bool paused);
-    // Feeds the pending load an event; commits the load once it resolves
-    // to an entry that loaded.
+    // Feeds the pending load an event.
     template <typename Feed> void feedPendingLoad(Feed&& feed);
-    void commitLoad(const QString& path, std::int64_t entryId);
-    void readTracks();
+    // The pending load resolved to an entry that loaded: asks for its
+    // duration and tracks, and commits it once both are answered.
+    void readOpenedDetails(const MpvLoadResolver& load);
+    void takeOpenedDetail(const mpv_event& event);
+    void commitLoad();
+    void handlePositionAtRestart(const mpv_event& event);
+    void applyRestart(bool nearTarget);
+    // Asks mpv for `name` without waiting; the reply carries `tag` and the
+    // load's serial. False (logged) when mpv refused.
+    bool readAsync(const char* name, int format, MpvReply tag);
     void dropMedia();
     // The seeks finish only once the renderer has the sought frame.
     bool needsSeekFrame() const;
-    // mpv's position lies within a frame or two of the pending seek's target
-    // (always true for a key frame seek).
-    bool positionNearSeekTarget() const;
+    // `seconds` lies within a frame or two of the pending seek's target.
+    bool nearSeekTarget(double seconds) const;
     std::uint64_t framesTaken() const;
     void onFrameTaken();
     void onSeekGraceOver();
@@ -171,6 +180,20 @@ private:
     std::unique_ptr<MpvLoadResolver> m_pending;
     std::int64_t m_startedEntryId = -1;
 
+    // A load mpv has opened, awaiting the replies that read its details
+    // (serial 0: none). It is reported loaded once they have come.
+    struct Opened {
+        std::uint64_t serial = 0;
+        QString path;
+        std::int64_t entryId = -1;
+        int repliesLeft = 0;
+        MediaTime duration = 0;
+        QSizeF videoSize{0, 0};
+        double frameSeconds = 0.0;
+        bool hasPicture = false;
+    };
+    Opened m_opened;
+
     // Cache; meaningful while m_loaded.
     bool m_loaded = false;
     QString m_fileName;
@@ -178,7 +201,10 @@ private:
     MediaTime m_duration = 0;
     MediaTime m_timePos = 0;
     bool m_paused = true;
+    // Our writes of the pause flag and the volume in flight: older observed
+    // values are stale meanwhile.
     int m_pauseWrites = 0;
+    int m_volumeWrites = 0;
     bool m_eof = false;
     // mpv waits for the network (paused-for-cache).
     bool m_buffering = false;
@@ -194,6 +220,10 @@ private:
     SeekPrecision m_seekPrecision = SeekPrecision::Exact;
     // Runs the seek tracker's grace period.
     QTimer m_seekGrace;
+    // The file's first restart waits for mpv's position to be read; later
+    // restarts wait behind it.
+    bool m_restartHeld = false;
+    int m_restartsBehind = 0;
 
     std::uint64_t m_syncSerial = 0;
     std::vector<std::uint64_t> m_syncsToEmit;

@@ -121,6 +121,14 @@ enum class MpvReply : std::uint64_t {
     SetPause,
     Sync,
     PausedForCache,
+    // asynchronous reads: a loaded file's details before it is reported,
+    // values read back after our own writes, the position at a restart
+    LoadDuration,
+    LoadTracks,
+    PauseReadBack,
+    SetVolume,
+    VolumeReadBack,
+    RestartPosition,
 };
 
 inline constexpr std::uint64_t mpvReplyId(MpvReply tag, std::uint64_t serial = 0) {

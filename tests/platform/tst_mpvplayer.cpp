@@ -3,6 +3,7 @@
 // as this test runs without a GUI application).
 
 #include "LoadWait.h"
+#include "platform/MpvHandle.h"
 #include "platform/MpvPlayer.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <clocale>
@@ -81,6 +83,7 @@ private slots:
     void stillImageStaysShown();
     void seekPastEnd();
     void clearDropsMedia();
+    void noWaitForTheCore();
 
 private:
     static void verifyEmpty(const MpvPlayer& player);
@@ -443,6 +446,15 @@ void TestMpvPlayer::playlistFile_data() {
     QTest::newRow("nothing plays")
         << QStringList{media("no-such-file.mp4"), media("notmedia.mp4")} << QString();
     QTest::newRow("empty") << QStringList{} << QString();
+    // Entries as encoded file URLs: a space and a Japanese name.
+    const QString japanese = m_temp.filePath(QStringLiteral("動画 クリップ.mp4"));
+    if (!QFile::exists(japanese))
+        QFile::copy(media("clip.mp4"), japanese);
+    QTest::newRow("file URLs")
+        << QStringList{QString::fromLatin1(
+                           QUrl::fromLocalFile(media("no-such-file.mp4")).toEncoded()),
+                       QString::fromLatin1(QUrl::fromLocalFile(japanese).toEncoded())}
+        << japanese;
 }
 
 void TestMpvPlayer::playlistFile() {
@@ -619,3 +631,48 @@ void TestMpvPlayer::clearDropsMedia() {
 
 QTEST_GUILESS_MAIN(TestMpvPlayer)
 #include "tst_mpvplayer.moc"
+
+// The core can be busy for hundreds of milliseconds while it opens a file;
+// nothing the player does on the GUI thread waits for it: loads one after
+// another (damaged files and a playlist among them), play, stop, volume and
+// seeks straight after each load.
+void TestMpvPlayer::noWaitForTheCore() {
+    const QString list = m_temp.filePath(QStringLiteral("waits.m3u8"));
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(QFile::encodeName(media("notmedia.mp4")) + "\n" +
+                           QFile::encodeName(media("short.mp4")) + "\n") > 0);
+    }
+    for (const PlayerProfile profile : {PlayerProfile::Main, PlayerProfile::Snapshot}) {
+        MpvPlayer player(QStringLiteral("waits"), {.profile = profile});
+        QSignalSpy loaded(&player, &IMediaPlayer::loaded);
+        QSignalSpy failed(&player, &IMediaPlayer::loadFailed);
+        // The first load of a player that makes its core then: its set-up
+        // is not counted.
+        QVERIFY(loadAndWait(player, media("short.mp4")));
+        const std::uint64_t before = MpvHandle::guiThreadWaits();
+        const QStringList files{media("clip.mp4"), media("notmedia.mp4"), media("red.mp4"), list,
+                                media("clip.mp4")};
+        for (const QString& file : files) {
+            const qsizetype answers = loaded.count() + failed.count();
+            player.loadAsync(file);
+            player.play();
+            QVERIFY(
+                QTest::qWaitFor([&] { return loaded.count() + failed.count() > answers; }, 20000));
+            if (player.state() == MediaState::Unavailable)
+                continue;
+            player.seek(seconds(0.5));
+            player.setVolume(0.4f);
+            QCOMPARE(player.volume(), 0.4f);
+            player.play();
+            player.stop();
+            player.play();
+            QTest::qWait(100);
+        }
+        settle(player);
+        QCOMPARE(MpvHandle::guiThreadWaits() - before, std::uint64_t(0));
+        QCOMPARE(loaded.count(), 5);
+        QCOMPARE(failed.count(), 1);
+    }
+}
