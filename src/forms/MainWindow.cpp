@@ -108,10 +108,14 @@ void MainWindow::wireCommands() {
             seekBar->maximum() == 0)
             setBarLength(0);
     });
-    connect(commands, &PlaylistCommands::loadFailed, this, [this](const QString& path) {
-        setBarLength(0);
-        fileNameLabel->setText(namePart(path) + QStringLiteral(" を読み込めません"));
-    });
+    connect(commands, &PlaylistCommands::loadFailed, this,
+            [this](const QString& path, LoadError error) {
+                setBarLength(0);
+                QString text = namePart(path) + QStringLiteral(" を読み込めません");
+                if (error == LoadError::Certificate)
+                    text += QStringLiteral(": 証明書を確認できません");
+                fileNameLabel->setText(text);
+            });
     connect(commands, &PlaylistCommands::fileStarted, this, &MainWindow::showStartedFile);
     connect(commands, &PlaylistCommands::scrollHomeRequested, this, [this] {
         QScrollBar* bar = playlistView->horizontalScrollBar();

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <cstring>
 
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcMpv, "velumo.mpv")
 Q_LOGGING_CATEGORY(lcMpvCore, "velumo.mpv.core")
 
@@ -48,6 +50,8 @@ constexpr MpvHandle::Option kOptions[] = {
     // A picture that cannot be shown must not cost the sound.
     {mpvnames::kOptStopOnInitFailure, mpvnames::kValueNo},
     {mpvnames::kOptAudioClientName, "velumo"},
+    // Without a CA file FFmpeg's TLS layer falls back to its own trust store.
+    {mpvnames::kOptTlsVerify, mpvnames::kValueYes},
 };
 
 std::atomic<std::uint64_t> g_guiThreadWaits{0};
@@ -78,6 +82,8 @@ MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOption
     };
     for (const Option& option : kOptions)
         setOption(option);
+    if (::access(mpvnames::kSystemCaFile, R_OK) == 0)
+        setOption({mpvnames::kOptTlsCaFile, mpvnames::kSystemCaFile});
     for (const Option& option : extraOptions)
         setOption(option);
     const int err = mpv_initialize(handle);

@@ -122,6 +122,7 @@ bool MpvPlayer::startLoad(const QString& path) {
     m_opened = {};
     dropMedia();
     const std::uint64_t serial = ++m_loadSerial;
+    m_loadError = LoadError::Failed;
 
     const auto refuse = [&](const QString& reason) {
         qCWarning(lcMpv).noquote() << m_name << "cannot load" << path << ":" << reason;
@@ -175,7 +176,7 @@ void MpvPlayer::loadAsync(const QString& path) {
     if (!startLoad(path)) {
         // Never from within this call.
         QMetaObject::invokeMethod(
-            this, [this, path] { emit loadFailed(path); }, Qt::QueuedConnection);
+            this, [this, path] { emit loadFailed(path, LoadError::Failed); }, Qt::QueuedConnection);
         return;
     }
     const std::uint64_t serial = m_loadSerial;
@@ -202,7 +203,7 @@ void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
 
 void MpvPlayer::failLoad(const QString& path, const QString& reason) {
     finishFailedLoad(path, reason);
-    emit loadFailed(path);
+    emit loadFailed(path, std::exchange(m_loadError, LoadError::Failed));
 }
 
 void MpvPlayer::finishLoad() {
@@ -287,6 +288,16 @@ void MpvPlayer::commitLoad() {
     if (m_hasPicture && displayWidth > 0 && displayHeight > 0)
         m_videoSize = QSizeF(static_cast<double>(displayWidth), static_cast<double>(displayHeight));
     m_pendingSignals |= kSignalFileLoaded;
+    // The view declined the frames that came while the details were read
+    // (the player held no media then): it draws the current one now.
+    if (m_renderer && m_sink)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_loaded && m_renderer && m_sink)
+                    m_sink->drawFrame(*m_renderer);
+            },
+            Qt::QueuedConnection);
     qCDebug(lcMpv) << m_name << "loaded" << m_fileName << "duration" << m_duration << "size"
                    << m_videoSize;
 }

@@ -179,6 +179,8 @@ private:
     std::uint64_t m_loadSerial = 0;
     std::unique_ptr<MpvLoadResolver> m_pending;
     std::int64_t m_startedEntryId = -1;
+    // What mpv's log told of the pending load's failure.
+    LoadError m_loadError = LoadError::Failed;
 
     // A load mpv has opened, awaiting the replies that read its details
     // (serial 0: none). It is reported loaded once they have come.

@@ -143,6 +143,13 @@ void MpvPlayer::logMessage(const mpv_event& event) {
     // sound server, no ALSA device) costs nothing.
     const bool audioOutput = std::strncmp(message->prefix, mpvnames::kLogPrefixAudioOutput,
                                           std::strlen(mpvnames::kLogPrefixAudioOutput)) == 0;
+    // FFmpeg's TLS layer says why it closed the connection; the load's end
+    // only says it failed.
+    if ((m_pending || m_opened.serial != 0) &&
+        std::strncmp(message->prefix, mpvnames::kLogPrefixFfmpeg,
+                     std::strlen(mpvnames::kLogPrefixFfmpeg)) == 0 &&
+        text.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+        m_loadError = LoadError::Certificate;
     if (message->log_level <= MPV_LOG_LEVEL_ERROR && !audioOutput)
         qCWarning(lcMpvCore).noquote() << m_name << message->prefix << text;
     else

@@ -38,6 +38,11 @@ inline constexpr const char* kOptVideoLatencyHacks = "video-latency-hacks";
 // Scaling and dithering of mpv's software renderer.
 inline constexpr const char* kOptZimgScaler = "zimg-scaler";
 inline constexpr const char* kOptZimgDither = "zimg-dither";
+// Secure connections check the server's certificate against the system's
+// authorities.
+inline constexpr const char* kOptTlsVerify = "tls-verify";
+inline constexpr const char* kOptTlsCaFile = "tls-ca-file";
+inline constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 inline constexpr const char* kAudioOutputs = "pulse,alsa,null";
 inline constexpr const char* kAudioOutputNull = "null";
 
@@ -92,6 +97,7 @@ inline constexpr const char* kValueFullVolume = "100";
 // the messages of its audio outputs.
 inline constexpr const char* kLogLevel = "warn";
 inline constexpr const char* kLogPrefixAudioOutput = "ao/";
+inline constexpr const char* kLogPrefixFfmpeg = "ffmpeg";
 
 // Software render target format: bytes B, G, R, undefined
 // (QImage::Format_RGB32 on a little-endian machine apart from that last byte).

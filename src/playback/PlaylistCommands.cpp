@@ -71,12 +71,12 @@ void PlaylistCommands::loadAndPlay(const QString& path, std::function<void(bool)
     m_d.mainPlayer.loadAsync(path);
 }
 
-void PlaylistCommands::onLoadFailed(const QString& path) {
+void PlaylistCommands::onLoadFailed(const QString& path, LoadError error) {
     if (!m_loadPending)
         return;
     m_loadPending = false;
     const std::function<void(bool)> done = std::exchange(m_loadDone, {});
-    emit loadFailed(path);
+    emit loadFailed(path, error);
     if (done)
         done(false);
 }

@@ -119,7 +119,7 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
                     if (m_known.contains(path))
                         commitLoad(path);
                     else
-                        emit loadFailed(path);
+                        emit loadFailed(path, failures.value(path, LoadError::Failed));
                 },
                 Qt::QueuedConnection);
         },

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -84,6 +87,7 @@ private slots:
     void seekPastEnd();
     void clearDropsMedia();
     void noWaitForTheCore();
+    void unverifiedCertificateFails();
 
 private:
     static void verifyEmpty(const MpvPlayer& player);
@@ -675,4 +679,59 @@ void TestMpvPlayer::noWaitForTheCore() {
         QCOMPARE(loaded.count(), 5);
         QCOMPARE(failed.count(), 1);
     }
+}
+
+// A secure server whose certificate no authority vouches for (made here,
+// self-signed): every player refuses it, and says why.
+void TestMpvPlayer::unverifiedCertificateFails() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess make;
+    make.start(QStringLiteral("openssl"),
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    QVERIFY(QFile::copy(media("clip.mp4"), dir.filePath(QStringLiteral("clip.mp4"))));
+
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    // Serves the files of its working folder.
+    QProcess server;
+    server.setWorkingDirectory(dir.path());
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("openssl"),
+                 {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert", cert,
+                  "-key", key, "-WWW", "-quiet"});
+    QVERIFY(server.waitForStarted(10000));
+    const auto listening = [port] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(500);
+    };
+    QVERIFY(QTest::qWaitFor(listening, 10000));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/clip.mp4").arg(port);
+
+    for (const PlayerProfile profile :
+         {PlayerProfile::Main, PlayerProfile::Preview, PlayerProfile::Snapshot}) {
+        MpvPlayer player(QStringLiteral("tls"), {.profile = profile, .loadTimeout = 10000ms});
+        QSignalSpy failed(&player, &IMediaPlayer::loadFailed);
+        QVERIFY(!loadAndWait(player, url));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), url);
+        QCOMPARE(failed.at(0).at(1).value<LoadError>(), LoadError::Certificate);
+        verifyEmpty(player);
+        // Other failures tell no such reason.
+        QVERIFY(!loadAndWait(player, media("notmedia.mp4")));
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.at(1).at(1).value<LoadError>(), LoadError::Failed);
+    }
+    server.terminate();
+    QVERIFY(server.waitForFinished(5000) || (server.kill(), server.waitForFinished(5000)));
 }
