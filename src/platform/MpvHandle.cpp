@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <clocale>
 #include <cstring>
 
+#include <malloc.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMpv, "velumo.mpv")
@@ -55,6 +57,20 @@ constexpr MpvHandle::Option kOptions[] = {
 };
 
 std::atomic<std::uint64_t> g_guiThreadWaits{0};
+
+std::atomic<bool> g_trimRequested{false};
+std::atomic<bool> g_trimRunning{false};
+
+void trimWhileRequested() {
+    for (;;) {
+        while (g_trimRequested.exchange(false))
+            ::malloc_trim(0);
+        g_trimRunning.store(false);
+        // A request that came after the last trim and found it running.
+        if (!g_trimRequested.load() || g_trimRunning.exchange(true))
+            return;
+    }
+}
 
 void countWait() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -127,6 +143,12 @@ int MpvHandle::setPropertyString(const char* name, const char* value) const {
         return MPV_ERROR_UNINITIALIZED;
     countWait();
     return mpv_set_property_string(m_handle, name, value);
+}
+
+void MpvHandle::releaseFreedMemory() {
+    g_trimRequested.store(true);
+    if (!g_trimRunning.exchange(true))
+        QThreadPool::globalInstance()->start(&trimWhileRequested);
 }
 
 std::uint64_t MpvHandle::guiThreadWaits() {

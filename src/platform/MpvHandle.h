@@ -52,6 +52,12 @@ public:
     int setProperty(const char* name, mpv_format format, void* data) const;
     int setPropertyString(const char* name, const char* value) const;
 
+    // Hands the memory that the cores' threads have freed (a closed file's
+    // buffers and packets) back to the system: glibc's allocator keeps freed
+    // pages of its arenas otherwise. Runs on a worker thread and never
+    // waits; a request while one runs makes it run once more. Thread-safe.
+    static void releaseFreedMemory();
+
     // How many synchronous requests were made on the application's main
     // thread, by any core, since the program started. Thread-safe.
     static std::uint64_t guiThreadWaits();

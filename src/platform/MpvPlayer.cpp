@@ -20,25 +20,35 @@ namespace velumo {
 
 namespace {
 
-// Options of each profile, on top of those every core has.
+// Options of each profile, on top of those every core has. The players
+// that show a file for a moment (a preview, a seek preview, a snapshot)
+// keep little of it: no cache, a few MB read ahead, nothing behind.
 std::vector<MpvHandle::Option> profileOptions(PlayerProfile profile) {
+    const std::vector<MpvHandle::Option> brief = {{mpvnames::kOptCache, mpvnames::kValueNo},
+                                                  {mpvnames::kOptDemuxerMaxBytes, "8MiB"},
+                                                  {mpvnames::kOptDemuxerMaxBackBytes, "0"}};
+    std::vector<MpvHandle::Option> options;
     switch (profile) {
     case PlayerProfile::Main:
         return {};
     case PlayerProfile::Preview:
-        return {{mpvnames::kOptMute, mpvnames::kValueYes}};
+        options = {{mpvnames::kOptMute, mpvnames::kValueYes}};
+        break;
     case PlayerProfile::ViewWindow:
         // Shows a frame as soon as it is decoded after a seek: no audio to
         // wait for, and no frame decoded ahead before the first is shown.
-        return {{mpvnames::kOptMute, mpvnames::kValueYes},
-                {mpvnames::kOptAudioTrack, mpvnames::kValueNo},
-                {mpvnames::kOptAo, mpvnames::kAudioOutputNull},
-                {mpvnames::kOptVideoLatencyHacks, mpvnames::kValueYes}};
+        options = {{mpvnames::kOptMute, mpvnames::kValueYes},
+                   {mpvnames::kOptAudioTrack, mpvnames::kValueNo},
+                   {mpvnames::kOptAo, mpvnames::kAudioOutputNull},
+                   {mpvnames::kOptVideoLatencyHacks, mpvnames::kValueYes}};
+        break;
     case PlayerProfile::Snapshot:
-        return {{mpvnames::kOptAudioTrack, mpvnames::kValueNo},
-                {mpvnames::kOptAo, mpvnames::kAudioOutputNull}};
+        options = {{mpvnames::kOptAudioTrack, mpvnames::kValueNo},
+                   {mpvnames::kOptAo, mpvnames::kAudioOutputNull}};
+        break;
     }
-    return {};
+    options.insert(options.end(), brief.begin(), brief.end());
+    return options;
 }
 
 // How long after a seek's restart a frame taken before it is trusted to be
@@ -199,6 +209,7 @@ void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
     issueStop();
     dropMedia();
     notifyState();
+    MpvHandle::releaseFreedMemory();
 }
 
 void MpvPlayer::failLoad(const QString& path, const QString& reason) {
@@ -288,6 +299,8 @@ void MpvPlayer::commitLoad() {
     if (m_hasPicture && displayWidth > 0 && displayHeight > 0)
         m_videoSize = QSizeF(static_cast<double>(displayWidth), static_cast<double>(displayHeight));
     m_pendingSignals |= kSignalFileLoaded;
+    // mpv has closed the file played before.
+    MpvHandle::releaseFreedMemory();
     // The view declined the frames that came while the details were read
     // (the player held no media then): it draws the current one now.
     if (m_renderer && m_sink)
@@ -535,6 +548,13 @@ bool MpvPlayer::audioTrackAllowed() const {
     const bool allowed = value && std::strcmp(value, mpvnames::kValueNo) != 0;
     mpv_free(value);
     return allowed;
+}
+
+QString MpvPlayer::property(const char* name) const {
+    char* value = m_mpv ? m_mpv->getPropertyString(name) : nullptr;
+    const QString result = value ? QString::fromUtf8(value) : QString();
+    mpv_free(value);
+    return result;
 }
 
 } // namespace velumo

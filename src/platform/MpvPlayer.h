@@ -104,6 +104,9 @@ public:
     QString audioOutput() const;
     bool muted() const;
     bool audioTrackAllowed() const;
+    // Any property or option as mpv prints it; empty when mpv has none
+    // (or no core).
+    QString property(const char* name) const;
 
 private:
     // Signals a handled event asks for; emitted once the event is fully

@@ -99,6 +99,9 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
         break;
     case MPV_EVENT_IDLE:
         feedPendingLoad([](MpvLoadResolver& load) { load.idle(); });
+        // A stopped file's buffers are free now.
+        if (!m_pending && m_opened.serial == 0)
+            MpvHandle::releaseFreedMemory();
         break;
     case MPV_EVENT_END_FILE:
         handleEndFile(event);

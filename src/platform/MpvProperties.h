@@ -35,6 +35,11 @@ inline constexpr const char* kOptAudioClientName = "audio-client-name";
 inline constexpr const char* kOptAudioTrack = "aid"; // "no": no audio stream at all
 inline constexpr const char* kOptMute = "mute";
 inline constexpr const char* kOptVideoLatencyHacks = "video-latency-hacks";
+// What the demuxer keeps: the network cache, the packets read ahead of the
+// position, and those kept behind it for seeks back.
+inline constexpr const char* kOptCache = "cache";
+inline constexpr const char* kOptDemuxerMaxBytes = "demuxer-max-bytes";
+inline constexpr const char* kOptDemuxerMaxBackBytes = "demuxer-max-back-bytes";
 // Scaling and dithering of mpv's software renderer.
 inline constexpr const char* kOptZimgScaler = "zimg-scaler";
 inline constexpr const char* kOptZimgDither = "zimg-dither";

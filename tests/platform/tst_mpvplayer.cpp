@@ -536,6 +536,17 @@ void TestMpvPlayer::profiles() {
     // The volume still works for muted players.
     player.setVolume(0.5f);
     QCOMPARE(player.volume(), 0.5f);
+
+    // A player that shows a file for a moment keeps little of it; the main
+    // one keeps mpv's cache for slow sources.
+    const bool brief = profile != PlayerProfile::Main;
+    QCOMPARE(player.property("cache"), brief ? QString("no") : QString("auto"));
+    QCOMPARE(player.property("demuxer-max-back-bytes") == QLatin1String("0"), brief);
+    if (brief)
+        QCOMPARE(player.property("demuxer-max-bytes"), QString("8388608"));
+    // Every player checks certificates, against the system's authorities.
+    QCOMPARE(player.property("tls-verify"), QString("yes"));
+    QCOMPARE(player.property("tls-ca-file"), QString("/etc/ssl/certs/ca-certificates.crt"));
 }
 
 void TestMpvPlayer::playToEnd() {
