@@ -9,6 +9,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstring>
+#include <mutex>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -72,6 +73,20 @@ void trimWhileRequested() {
     }
 }
 
+// glibc gives each thread that allocates while others do an arena of its
+// own, up to eight per core, and an arena keeps the pages freed in it: the
+// many short-lived threads of the engine's cores (demuxers, decoders) left
+// a hover preview's buffers behind for good. Two arenas hold them all.
+constexpr int kMallocArenas = 2;
+
+void limitMallocArenas() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (::mallopt(M_ARENA_MAX, kMallocArenas) == 0)
+            qCWarning(lcMpv) << "cannot limit the allocator's arenas";
+    });
+}
+
 void countWait() {
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread())
@@ -85,6 +100,7 @@ MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOption
     if (numeric && std::strcmp(numeric, "C") != 0)
         qCCritical(lcMpv) << m_name << "LC_NUMERIC is" << numeric << "but mpv needs \"C\"";
 
+    limitMallocArenas();
     mpv_handle* handle = mpv_create();
     if (!handle) {
         qCCritical(lcMpv) << m_name << "mpv_create failed";
