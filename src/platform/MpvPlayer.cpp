@@ -130,6 +130,8 @@ bool MpvPlayer::startLoad(const QString& path) {
     const bool hadMedia = m_loaded || m_pending || m_opened.serial != 0;
     m_pending.reset();
     m_opened = {};
+    // A failure not reported yet is superseded too.
+    m_failedLoad.reset();
     dropMedia();
     const std::uint64_t serial = ++m_loadSerial;
     m_loadError = LoadError::Failed;
@@ -214,7 +216,14 @@ void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
 
 void MpvPlayer::failLoad(const QString& path, const QString& reason) {
     finishFailedLoad(path, reason);
-    emit loadFailed(path, std::exchange(m_loadError, LoadError::Failed));
+    m_failedLoad = path;
+    if (!m_draining)
+        emitFailedLoad();
+}
+
+void MpvPlayer::emitFailedLoad() {
+    if (const std::optional<QString> path = std::exchange(m_failedLoad, std::nullopt))
+        emit loadFailed(*path, std::exchange(m_loadError, LoadError::Failed));
 }
 
 void MpvPlayer::finishLoad() {
@@ -408,6 +417,7 @@ void MpvPlayer::clear() {
     const bool hadMedia = m_loaded || m_pending || m_opened.serial != 0;
     m_pending.reset();
     m_opened = {};
+    m_failedLoad.reset();
     ++m_loadSerial;
     if (hadMedia)
         issueStop();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct mpv_handle;
@@ -38,8 +39,12 @@ struct MpvPlayerConfig {
 // thread. mpv reports through events: its wakeup callback only posts a
 // queued call to this object, which drains the events and updates a cache of
 // observed properties; every read of the IMediaPlayer interface comes from
-// that cache and never waits for mpv. The player dispatches the events: a
-// load's to its MpvLoadResolver, the seeks' to the MpvSeekTracker.
+// that cache. Nothing of the interface waits for mpv, whose core can be busy
+// for hundreds of ms while it opens a file: writes and the reads a load and
+// a restart need are asynchronous requests answered by events (a loaded
+// file is reported once its duration and tracks have come). The player
+// dispatches the events: a load's to its MpvLoadResolver, the seeks' to the
+// MpvSeekTracker.
 //
 // The player owns its core and the core's renderer (MpvRenderer), made
 // together: with the player for the Main profile, at the first load for the
@@ -126,8 +131,11 @@ private:
     // Starts loading; false (logged, media dropped) when it could not start.
     bool startLoad(const QString& path);
     void finishFailedLoad(const QString& path, const QString& reason);
-    // finishFailedLoad(), then loadFailed().
+    // finishFailedLoad(), then loadFailed(): at once from the timer, else
+    // once every event and log message mpv has queued is handled (what the
+    // log tells of the failure comes after the failure's event).
     void failLoad(const QString& path, const QString& reason);
+    void emitFailedLoad();
     void finishLoad();
 
     static void onWakeup(void* context);
@@ -184,6 +192,9 @@ private:
     std::int64_t m_startedEntryId = -1;
     // What mpv's log told of the pending load's failure.
     LoadError m_loadError = LoadError::Failed;
+    // A failed load whose loadFailed() waits for the end of the drain.
+    std::optional<QString> m_failedLoad;
+    bool m_draining = false;
 
     // A load mpv has opened, awaiting the replies that read its details
     // (serial 0: none). It is reported loaded once they have come.

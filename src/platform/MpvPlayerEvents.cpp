@@ -62,12 +62,15 @@ void MpvPlayer::drainEvents() {
     mpv_handle* h = handle();
     if (!h)
         return;
+    m_draining = true;
     for (;;) {
         const mpv_event* event = mpv_wait_event(h, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
     }
+    m_draining = false;
+    emitFailedLoad();
 }
 
 template <typename Feed> void MpvPlayer::feedPendingLoad(Feed&& feed) {
@@ -148,7 +151,7 @@ void MpvPlayer::logMessage(const mpv_event& event) {
                                           std::strlen(mpvnames::kLogPrefixAudioOutput)) == 0;
     // FFmpeg's TLS layer says why it closed the connection; the load's end
     // only says it failed.
-    if ((m_pending || m_opened.serial != 0) &&
+    if ((m_pending || m_opened.serial != 0 || m_failedLoad) &&
         std::strncmp(message->prefix, mpvnames::kLogPrefixFfmpeg,
                      std::strlen(mpvnames::kLogPrefixFfmpeg)) == 0 &&
         text.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
