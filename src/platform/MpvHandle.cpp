@@ -9,7 +9,6 @@
 #include <atomic>
 #include <clocale>
 #include <cstring>
-#include <mutex>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -76,16 +75,10 @@ void trimWhileRequested() {
 // glibc gives each thread that allocates while others do an arena of its
 // own, up to eight per core, and an arena keeps the pages freed in it: the
 // many short-lived threads of the engine's cores (demuxers, decoders) left
-// a hover preview's buffers behind for good. Two arenas hold them all.
+// a hover preview's buffers behind for good. Two arenas hold them all. Set
+// while the program starts, before any thread has made an arena of its own.
 constexpr int kMallocArenas = 2;
-
-void limitMallocArenas() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (::mallopt(M_ARENA_MAX, kMallocArenas) == 0)
-            qCWarning(lcMpv) << "cannot limit the allocator's arenas";
-    });
-}
+const bool g_mallocArenasLimited = ::mallopt(M_ARENA_MAX, kMallocArenas) != 0;
 
 void countWait() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -100,7 +93,8 @@ MpvHandle::MpvHandle(const QString& name, const std::vector<Option>& extraOption
     if (numeric && std::strcmp(numeric, "C") != 0)
         qCCritical(lcMpv) << m_name << "LC_NUMERIC is" << numeric << "but mpv needs \"C\"";
 
-    limitMallocArenas();
+    if (!g_mallocArenasLimited)
+        qCWarning(lcMpv) << m_name << "cannot limit the allocator's arenas";
     mpv_handle* handle = mpv_create();
     if (!handle) {
         qCCritical(lcMpv) << m_name << "mpv_create failed";

@@ -18,8 +18,8 @@ namespace velumo {
 // Owns one initialized mpv core: mpv_create(), the options every player
 // needs, mpv_initialize(); the destructor ends it with
 // mpv_terminate_destroy(). Any render context of the core must have been
-// freed before the destructor runs. The first core limits the process's
-// malloc arenas (see MpvHandle.cpp).
+// freed before the destructor runs. A program that links this class limits
+// its malloc arenas as it starts (see MpvHandle.cpp).
 //
 // mpv_create() refuses to work unless LC_NUMERIC is "C"; the program sets
 // it after QApplication exists. If creation or initialization fails, get()
