@@ -217,7 +217,7 @@ void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
 void MpvPlayer::failLoad(const QString& path, const QString& reason) {
     finishFailedLoad(path, reason);
     m_failedLoad = path;
-    if (!m_draining)
+    if (!m_draining && !m_wakeupPosted)
         emitFailedLoad();
 }
 

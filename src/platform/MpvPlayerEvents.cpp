@@ -45,6 +45,9 @@ MpvLoadResolver::EndKind endKind(const mpv_event_end_file& end) {
     }
 }
 
+// Events handled per turn of the event loop.
+constexpr int kDrainBatch = 100;
+
 // How close to the end an unrequested pause must be to count as the end.
 constexpr MediaTime kEndTolerance = kUnitsPerSecond / 2;
 
@@ -63,7 +66,16 @@ void MpvPlayer::drainEvents() {
     if (!h)
         return;
     m_draining = true;
-    for (;;) {
+    for (int handled = 0;; ++handled) {
+        // A burst (a list of thousands of dead entries) is handled in
+        // batches, so that the event loop answers in between; a failure
+        // waits for the drain that reaches the end.
+        if (handled == kDrainBatch) {
+            m_draining = false;
+            if (!m_wakeupPosted.exchange(true))
+                QMetaObject::invokeMethod(this, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+            return;
+        }
         const mpv_event* event = mpv_wait_event(h, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
