@@ -3,8 +3,13 @@
 // the session bus; a 10 ms timer here asks it for its playback status over
 // D-Bus, which it answers from its event loop, and the worst lateness of an
 // answer (time from the timer's due moment to the reply) is the stall. Each
-// row opens one source through OpenUri and probes for `window_ms`; a last
-// row asks for SIGTERM 1 s into a silent source's load and times the exit.
+// row opens one source through OpenUri and probes for `window_ms`. Local
+// rows play a playlist of their own and probe while the player loads one
+// entry after another: Next every 0.5 s over short clips, the same with
+// damaged files among them, and the pointer moving over the playlist (each
+// entry it rests on loads the hover preview). A last row asks for SIGTERM
+// 1 s into a silent source's load and times the exit. Goal: at most 50 ms
+// worst lateness, beside the idle lateness probed before each row.
 //
 // Usage: bench_loadstall VELUMO_BINARY [WINDOW_MS]   (on a display, with a
 // session bus: dbus-run-session)
@@ -105,12 +110,20 @@ bool writeText(const QString& path, const QStringList& lines) {
     return file.write(text) == text.size() && file.flush();
 }
 
-// One running player in its own folder.
+// One running player in its own folder, with `list` as its playlist,
+// started with `args`.
 class Player {
 public:
-    explicit Player(const QString& binary) {
+    explicit Player(const QString& binary, const QStringList& list = {},
+                    const QStringList& args = {}) {
         const QString exe = m_dir.filePath(QStringLiteral("velumo"));
         QFile::copy(binary, exe);
+        if (!list.isEmpty()) {
+            QFile file(m_dir.filePath(QStringLiteral("listdata.txt")));
+            const QByteArray text = (list.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                std::fprintf(stderr, "cannot write the playlist\n");
+        }
         QDir(m_dir.path()).mkdir(QStringLiteral("runtime"));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -122,7 +135,7 @@ public:
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(exe, {});
+        m_process.start(exe, args);
     }
     ~Player() {
         if (m_process.state() == QProcess::NotRunning)
@@ -153,9 +166,70 @@ void openUri(const QString& path) {
     QDBusConnection::sessionBus().asyncCall(call, 30000);
 }
 
+void callPlayer(const QString& method) {
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
+    QDBusConnection::sessionBus().asyncCall(call, 30000);
+}
+
+// What a program prints, when it ends within 10 s.
+QString output(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Moves the pointer over the rows of the player's playlist, one every
+// 300 ms, in a walk that comes back to rows shown before.
+class Hover {
+public:
+    explicit Hover(qint64 pid) {
+        const QString window = output(QStringLiteral("xdotool"),
+                                      {"search", "--onlyvisible", "--pid", QString::number(pid)})
+                                   .section(QLatin1Char('\n'), 0, 0);
+        const QString info = output(QStringLiteral("xwininfo"), {"-id", window});
+        const auto value = [&info](const char* key) {
+            const qsizetype at = info.indexOf(QLatin1String(key));
+            return at < 0 ? -1
+                          : info.mid(at + qstrlen(key))
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
+        };
+        const int x = value("Absolute upper-left X:");
+        const int y = value("Absolute upper-left Y:");
+        const int width = value("Width:");
+        m_valid = x >= 0 && y >= 0 && width > 0;
+        // The playlist fills the top of the file panel at the window's right
+        // edge, under the Now / Up / Down buttons; rows are 18 px high.
+        m_x = x + width - 100;
+        m_y = y + 33;
+    }
+    bool valid() const { return m_valid; }
+    void operator()(qint64 elapsedMs) {
+        if (elapsedMs < m_due)
+            return;
+        m_due += 300;
+        ++m_step;
+        const int row = (m_step * 7 + m_step / 3) % 17;
+        QProcess::startDetached(QStringLiteral("xdotool"), {"mousemove", QString::number(m_x),
+                                                            QString::number(m_y + row * 18)});
+    }
+
+private:
+    bool m_valid = false;
+    int m_x = 0;
+    int m_y = 0;
+    qint64 m_due = 0;
+    int m_step = 0;
+};
+
 // The worst lateness, in ms, of a reply to a status request issued every
-// 10 ms, over `windowMs`.
-qint64 probe(int windowMs) {
+// 10 ms, over `windowMs`; `act`, when given, is called between requests
+// with the time since the start.
+qint64 probe(int windowMs, const std::function<void(qint64)>& act = {}) {
     QDBusMessage ask = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     ask << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
@@ -164,6 +238,8 @@ qint64 probe(int windowMs) {
     qint64 worst = 0;
     qint64 due = 10;
     while (clock.elapsed() < windowMs) {
+        if (act)
+            act(clock.elapsed());
         const qint64 now = clock.elapsed();
         if (now < due) {
             pause(static_cast<int>(due - now));
@@ -253,6 +329,93 @@ int main(int argc, char** argv) {
                     static_cast<long long>(worst), static_cast<long long>(idle));
         std::fflush(stdout);
     }
+
+    // Local files: twenty short clips, and the same with damaged files
+    // (cut short, or no media at all) between them.
+    const QString clip = work.filePath(QStringLiteral("clip.mp4"));
+    if (QProcess::execute(QStringLiteral("ffmpeg"),
+                          {"-v",        "error",
+                           "-f",        "lavfi",
+                           "-i",        "testsrc=size=640x360:rate=25:duration=3",
+                           "-f",        "lavfi",
+                           "-i",        "sine=f=440:d=3",
+                           "-c:v",      "libx264",
+                           "-preset",   "veryfast",
+                           "-pix_fmt",  "yuv420p",
+                           "-c:a",      "aac",
+                           "-shortest", clip}) != 0) {
+        std::fprintf(stderr, "ffmpeg failed\n");
+        return 1;
+    }
+    QFile clipFile(clip);
+    clipFile.open(QIODevice::ReadOnly);
+    const QByteArray clipBytes = clipFile.readAll();
+    QStringList clips;
+    QStringList mixed;
+    for (int i = 0; i < 20; ++i) {
+        const QString name = work.filePath(QStringLiteral("clip%1.mp4").arg(i));
+        QFile::copy(clip, name);
+        clips.append(name);
+        mixed.append(name);
+        QByteArray damaged;
+        switch (i % 3) {
+        case 0: // cut short: the index at the end is missing
+            damaged = clipBytes.left(clipBytes.size() / 2);
+            break;
+        case 1: // only the start of the header
+            damaged = clipBytes.left(64);
+            break;
+        default: // no media at all
+            for (int b = 0; b < 200000; ++b)
+                damaged.append(static_cast<char>((b * 7919 + i) % 251));
+        }
+        const QString bad = work.filePath(QStringLiteral("damaged%1.mp4").arg(i));
+        QFile out(bad);
+        if (out.open(QIODevice::WriteOnly) && out.write(damaged) == damaged.size())
+            mixed.append(bad);
+    }
+    struct LocalRow {
+        const char* name;
+        QStringList list;
+        bool hover;
+    };
+    const std::vector<LocalRow> localRows = {
+        {"Next every 0.5 s, short clips", clips, false},
+        {"Next every 0.5 s, damaged files", mixed, false},
+        {"hover previews over the list", clips, true},
+    };
+    for (const LocalRow& row : localRows) {
+        Player player(binary, row.list, {row.list.front()});
+        if (!player.ready()) {
+            std::printf("%-32s no player on the bus\n", row.name);
+            rc = 1;
+            continue;
+        }
+        pause(2000);
+        const qint64 idle = probe(500);
+        std::function<void(qint64)> act;
+        if (row.hover) {
+            auto hover = std::make_shared<Hover>(player.process().processId());
+            if (!hover->valid()) {
+                std::printf("%-32s no player window\n", row.name);
+                rc = 1;
+                continue;
+            }
+            act = [hover](qint64 elapsed) { (*hover)(elapsed); };
+        } else {
+            act = [due = qint64(0)](qint64 elapsed) mutable {
+                if (elapsed < due)
+                    return;
+                due += 500;
+                callPlayer(QStringLiteral("Next"));
+            };
+        }
+        const qint64 worst = probe(windowMs, act);
+        std::printf("%-32s worst_lateness_ms=%lld (idle %lld)\n", row.name,
+                    static_cast<long long>(worst), static_cast<long long>(idle));
+        std::fflush(stdout);
+    }
+    QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "0", "0"});
 
     {
         Player player(binary);

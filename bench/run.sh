@@ -19,8 +19,10 @@
 #      Celluloid and VLC where installed, as ratios (bench/peers.sh);
 #   9. a full disk at every byte boundary of a save of the playlist and the
 #      settings file (bench_filesave): rounds that left a damaged file;
-#  10. the longest stall of the event loop while slow sources load
-#      (bench/loadstall.sh).
+#  10. the longest stall of the event loop while slow sources load, and
+#      while local files load one after another (bench/loadstall.sh);
+#  11. resident memory after 500 hover previews and over 1,000 Nexts,
+#      beside mpv playing the same list (bench/memory.sh).
 # The parsers' long fuzz runs take 10 minutes per target and run on their own
 # (bench/fuzz.sh).
 set -euo pipefail
@@ -111,3 +113,6 @@ echo "== disk full at every byte boundary of a save (damaged files must be 0) ==
 
 echo "== event-loop stall while slow sources load (worst lateness of a 10 ms timer) =="
 "$(dirname "${BASH_SOURCE[0]}")/loadstall.sh" "$build"
+
+echo "== resident memory over previews and Nexts, beside mpv =="
+"$(dirname "${BASH_SOURCE[0]}")/memory.sh" "$build"

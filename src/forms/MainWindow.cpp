@@ -112,10 +112,14 @@ void MainWindow::wireCommands() {
     });
     // A load given up (the list cleared) ends the busy picture too.
     connect(commands, &PlaylistCommands::loadDropped, this, [this] { setBarLength(0); });
-    connect(commands, &PlaylistCommands::loadFailed, this, [this](const QString& path) {
-        setBarLength(0);
-        fileNameLabel->setText(namePart(path) + QStringLiteral(" を読み込めません"));
-    });
+    connect(commands, &PlaylistCommands::loadFailed, this,
+            [this](const QString& path, LoadError error) {
+                setBarLength(0);
+                QString text = namePart(path) + QStringLiteral(" を読み込めません");
+                if (error == LoadError::Certificate)
+                    text += QStringLiteral(": 証明書を確認できません");
+                fileNameLabel->setText(text);
+            });
     // The file plays on (its sound, if any) without its picture.
     connect(&m_parts.mainPlayer, &IMediaPlayer::pictureFailed, this, [this] {
         fileNameLabel->setText(namePart(m_parts.mainPlayer.fileName()) +

@@ -26,6 +26,12 @@ enum class PlayerProfile {
     Snapshot,   // opens no audio stream at all; back end starts at the first load
 };
 
+// Why a load failed, as far as the player can tell.
+enum class LoadError {
+    Failed,      // it could not be opened or played, or gave no answer in time
+    Certificate, // a secure server's certificate could not be verified
+};
+
 // Serial number of a seek; 0 means "no seek was made".
 using SeekSerial = std::uint64_t;
 
@@ -112,8 +118,8 @@ public:
 signals:
     // A loadAsync() succeeded.
     void loaded();
-    // A loadAsync() failed; the player holds no media.
-    void loadFailed(const QString& path);
+    // A loadAsync() failed for `error`; the player holds no media.
+    void loadFailed(const QString& path, velumo::LoadError error);
     // The file played to its end; the player is stopped there and
     // currentTime() equals duration() until the next seek.
     void endOfFile();
@@ -141,3 +147,4 @@ signals:
 } // namespace velumo
 
 Q_DECLARE_METATYPE(velumo::MediaState)
+Q_DECLARE_METATYPE(velumo::LoadError)

@@ -3,10 +3,11 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <mpv/client.h>
+
+#include <cstdint>
 #include <utility>
 #include <vector>
-
-struct mpv_handle;
 
 Q_DECLARE_LOGGING_CATEGORY(lcMpv)
 // Messages mpv itself logs, forwarded from its log events.
@@ -17,7 +18,8 @@ namespace velumo {
 // Owns one initialized mpv core: mpv_create(), the options every player
 // needs, mpv_initialize(); the destructor ends it with
 // mpv_terminate_destroy(). Any render context of the core must have been
-// freed before the destructor runs.
+// freed before the destructor runs. A program that links this class limits
+// its malloc arenas as it starts (see MpvHandle.cpp).
 //
 // mpv_create() refuses to work unless LC_NUMERIC is "C"; the program sets
 // it after QApplication exists. If creation or initialization fails, get()
@@ -37,6 +39,29 @@ public:
 
     mpv_handle* get() const { return m_handle; }
     const QString& name() const { return m_name; }
+
+    // Synchronous requests to the core. Each waits until the core is free,
+    // which takes as long as the core is busy (opening a file: hundreds of
+    // ms), so the GUI thread makes them only on an idle core it has just
+    // made, or for diagnostics. Asynchronous requests go to get() directly.
+    // The results are mpv_get_property(), mpv_get_property_string(),
+    // mpv_set_property() and mpv_set_property_string()'s; a null core gives MPV_ERROR_UNINITIALIZED
+    // (or null).
+    int getProperty(const char* name, mpv_format format, void* data) const;
+    // The caller frees the result with mpv_free().
+    char* getPropertyString(const char* name) const;
+    int setProperty(const char* name, mpv_format format, void* data) const;
+    int setPropertyString(const char* name, const char* value) const;
+
+    // Hands the memory that the cores' threads have freed (a closed file's
+    // buffers and packets) back to the system: glibc's allocator keeps freed
+    // pages of its arenas otherwise. Runs on a worker thread and never
+    // waits; a request while one runs makes it run once more. Thread-safe.
+    static void releaseFreedMemory();
+
+    // How many synchronous requests were made on the application's main
+    // thread, by any core, since the program started. Thread-safe.
+    static std::uint64_t guiThreadWaits();
 
 private:
     QString m_name;

@@ -30,10 +30,20 @@ bool isListName(const QString& path) {
            path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
 }
 
+bool isFileUrl(const QString& path) {
+    return path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
+}
+
+// The local file `entry` names: a file:// URL percent-decoded as mpv reads
+// it (bytes that are not UTF-8 kept), anything else as it stands. Empty
+// when it names no absolute local path (a file URL with a host), which only
+// mpv can judge.
 QString localPath(const QString& entry) {
-    if (entry.startsWith(QLatin1String("file://")))
-        return entry.mid(7);
-    return entry;
+    if (!isFileUrl(entry))
+        return entry;
+    const QByteArray encoded = pathToBytes(QStringView(entry).mid(7));
+    const QString local = pathFromBytes(QByteArray::fromPercentEncoding(encoded));
+    return local.startsWith(QLatin1Char('/')) ? local : QString();
 }
 
 // The entries of a list file, made absolute against its folder; empty when
@@ -51,7 +61,7 @@ QStringList listEntries(const QString& list) {
             line = line.mid(3);
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QString entry = QString::fromUtf8(line);
+        const QString entry = pathFromBytes(line);
         out.append(isUrl(entry) || entry.startsWith(QLatin1Char('/')) ? entry : folder + entry);
     }
     return out;
@@ -69,11 +79,12 @@ Reach follow(const QString& list, QSet<QString>& chain, QSet<QString>& seen) {
     seen.insert(key);
     Reach reach = Reach::Nowhere;
     for (const QString& entry : listEntries(list)) {
-        if (isUrl(entry) && !entry.startsWith(QLatin1String("file://"))) {
+        const QString local = isUrl(entry) && !isFileUrl(entry) ? QString() : localPath(entry);
+        // An address, or a file only mpv can judge, may play.
+        if (local.isEmpty()) {
             reach = Reach::Plays;
             break;
         }
-        const QString local = localPath(entry);
         if (fileKind(local) != FileKind::RegularFile)
             continue;
         if (!isListName(local) || follow(local, chain, seen) == Reach::Plays) {
@@ -88,9 +99,11 @@ Reach follow(const QString& list, QSet<QString>& chain, QSet<QString>& seen) {
 } // namespace
 
 QString MpvLoadResolver::localDeadEnd(const QString& path) {
-    if (isUrl(path) && !path.startsWith(QLatin1String("file://")))
+    if (isUrl(path) && !isFileUrl(path))
         return {};
     const QString local = localPath(path);
+    if (local.isEmpty())
+        return {};
     switch (fileKind(local)) {
     case FileKind::Missing:
         return QStringLiteral("it does not exist");

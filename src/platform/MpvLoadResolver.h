@@ -24,8 +24,10 @@ public:
     // list plays only if, following its entries depth first, one is a
     // network address or an existing regular file that is no list; an entry
     // that leads back to a list on the way (a list naming itself, two naming
-    // each other) leads nowhere. Reads list files, at most kListBytes each;
-    // URLs are not checked.
+    // each other) leads nowhere. A file:// URL names the local file it
+    // encodes (percent-decoded, its bytes kept); other addresses, and file
+    // URLs naming a host, are not checked and may play. Reads list files, at
+    // most kListBytes each.
     static QString localDeadEnd(const QString& path);
     static constexpr qint64 kListBytes = 4 * 1024 * 1024;
 

@@ -20,25 +20,35 @@ namespace velumo {
 
 namespace {
 
-// Options of each profile, on top of those every core has.
+// Options of each profile, on top of those every core has. The players
+// that show a file for a moment (a preview, a seek preview, a snapshot)
+// keep little of it: no cache, a few MB read ahead, nothing behind.
 std::vector<MpvHandle::Option> profileOptions(PlayerProfile profile) {
+    const std::vector<MpvHandle::Option> brief = {{mpvnames::kOptCache, mpvnames::kValueNo},
+                                                  {mpvnames::kOptDemuxerMaxBytes, "8MiB"},
+                                                  {mpvnames::kOptDemuxerMaxBackBytes, "0"}};
+    std::vector<MpvHandle::Option> options;
     switch (profile) {
     case PlayerProfile::Main:
         return {};
     case PlayerProfile::Preview:
-        return {{mpvnames::kOptMute, mpvnames::kValueYes}};
+        options = {{mpvnames::kOptMute, mpvnames::kValueYes}};
+        break;
     case PlayerProfile::ViewWindow:
         // Shows a frame as soon as it is decoded after a seek: no audio to
         // wait for, and no frame decoded ahead before the first is shown.
-        return {{mpvnames::kOptMute, mpvnames::kValueYes},
-                {mpvnames::kOptAudioTrack, mpvnames::kValueNo},
-                {mpvnames::kOptAo, mpvnames::kAudioOutputNull},
-                {mpvnames::kOptVideoLatencyHacks, mpvnames::kValueYes}};
+        options = {{mpvnames::kOptMute, mpvnames::kValueYes},
+                   {mpvnames::kOptAudioTrack, mpvnames::kValueNo},
+                   {mpvnames::kOptAo, mpvnames::kAudioOutputNull},
+                   {mpvnames::kOptVideoLatencyHacks, mpvnames::kValueYes}};
+        break;
     case PlayerProfile::Snapshot:
-        return {{mpvnames::kOptAudioTrack, mpvnames::kValueNo},
-                {mpvnames::kOptAo, mpvnames::kAudioOutputNull}};
+        options = {{mpvnames::kOptAudioTrack, mpvnames::kValueNo},
+                   {mpvnames::kOptAo, mpvnames::kAudioOutputNull}};
+        break;
     }
-    return {};
+    options.insert(options.end(), brief.begin(), brief.end());
+    return options;
 }
 
 // How long after a seek's restart a frame taken before it is trusted to be
@@ -120,10 +130,14 @@ void MpvPlayer::setFrameSink(MpvFrameSink* sink) {
 }
 
 bool MpvPlayer::startLoad(const QString& path) {
-    const bool hadMedia = m_loaded || m_pending;
+    const bool hadMedia = m_loaded || m_pending || m_opened.serial != 0;
     m_pending.reset();
+    m_opened = {};
+    // A failure not reported yet is superseded too.
+    m_failedLoad.reset();
     dropMedia();
     const std::uint64_t serial = ++m_loadSerial;
+    m_loadError = LoadError::Failed;
 
     const auto refuse = [&](const QString& reason) {
         qCWarning(lcMpv).noquote() << m_name << "cannot load" << path << ":" << reason;
@@ -183,19 +197,22 @@ void MpvPlayer::loadAsync(const QString& path) {
             this,
             [this, path, serial] {
                 if (serial == m_loadSerial)
-                    emit loadFailed(path);
+                    emit loadFailed(path, LoadError::Failed);
             },
             Qt::QueuedConnection);
         return;
     }
     QTimer::singleShot(m_config.loadTimeout, this, [this, serial] {
-        if (!m_pending || m_pending->serial() != serial || !m_pending->waiting())
+        QString path;
+        if (m_pending && m_pending->serial() == serial && m_pending->waiting())
+            path = m_pending->path();
+        else if (m_opened.serial == serial)
+            path = m_opened.path;
+        else
             return;
-        const QString path = m_pending->path();
         m_pending.reset();
-        finishFailedLoad(
-            path, QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
-        emit loadFailed(path);
+        m_opened = {};
+        failLoad(path, QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
     });
 }
 
@@ -204,6 +221,19 @@ void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
     issueStop();
     dropMedia();
     notifyState();
+    MpvHandle::releaseFreedMemory();
+}
+
+void MpvPlayer::failLoad(const QString& path, const QString& reason) {
+    finishFailedLoad(path, reason);
+    m_failedLoad = path;
+    if (!m_draining && !m_wakeupPosted)
+        emitFailedLoad();
+}
+
+void MpvPlayer::emitFailedLoad() {
+    if (const std::optional<QString> path = std::exchange(m_failedLoad, std::nullopt))
+        emit loadFailed(*path, std::exchange(m_loadError, LoadError::Failed));
 }
 
 void MpvPlayer::finishLoad() {
@@ -211,53 +241,102 @@ void MpvPlayer::finishLoad() {
         return;
     const std::unique_ptr<MpvLoadResolver> done = std::move(m_pending);
     if (done->outcome() == MpvLoadResolver::Outcome::Loaded)
-        return; // commitLoad() asked for loaded()
-    finishFailedLoad(done->path(), done->failure());
-    emit loadFailed(done->path());
-}
-
-void MpvPlayer::commitLoad(const QString& path, std::int64_t entryId) {
-    mpv_handle* h = handle();
-    dropMedia();
-    m_loaded = true;
-    m_fileName = path;
-    m_entryId = entryId;
-
-    // Read once, synchronously: callers size their windows on return.
-    double seconds = 0.0;
-    int err = mpv_get_property(h, mpvnames::kPropDuration, MPV_FORMAT_DOUBLE, &seconds);
-    if (err >= 0 && std::isfinite(seconds) && seconds > 0.0)
-        m_duration = mediaTimeFromSeconds(seconds);
+        readOpenedDetails(*done);
     else
-        qCInfo(lcMpv) << m_name << m_fileName << "has no known duration";
-    double volume = 0.0;
-    err = mpv_get_property(h, mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, &volume);
-    if (err >= 0)
-        m_mpvVolume = volume;
-    readTracks();
-    m_pendingSignals |= kSignalFileLoaded;
-    qCDebug(lcMpv) << m_name << "loaded" << m_fileName << "duration" << m_duration << "size"
-                   << m_videoSize;
+        failLoad(done->path(), done->failure());
 }
 
-void MpvPlayer::readTracks() {
-    mpv_node tracks{};
-    const int err = mpv_get_property(handle(), mpvnames::kPropTrackList, MPV_FORMAT_NODE, &tracks);
-    if (err < 0) {
-        qCWarning(lcMpv) << m_name << "cannot read the tracks:" << mpv_error_string(err);
+bool MpvPlayer::readAsync(const char* name, int format, MpvReply tag) {
+    const int err = mpv_get_property_async(handle(), mpvReplyId(tag, m_loadSerial), name,
+                                           static_cast<mpv_format>(format));
+    if (err < 0)
+        qCWarning(lcMpv) << m_name << "cannot read" << name << ":" << mpv_error_string(err);
+    return err >= 0;
+}
+
+void MpvPlayer::readOpenedDetails(const MpvLoadResolver& load) {
+    // Read without waiting: the core may be busy with the file for a while
+    // yet. Callers size their windows when loaded() comes, so it waits for
+    // the replies.
+    m_opened = {};
+    if (!readAsync(mpvnames::kPropDuration, MPV_FORMAT_DOUBLE, MpvReply::LoadDuration) ||
+        !readAsync(mpvnames::kPropTrackList, MPV_FORMAT_NODE, MpvReply::LoadTracks)) {
+        failLoad(load.path(), QStringLiteral("its details cannot be read"));
         return;
     }
-    if (const std::optional<MpvVideoTrack> video = chosenVideoTrack(tracks)) {
-        if (!video->size.isEmpty())
-            m_videoSize = video->size;
-        m_frameSeconds = video->frameSeconds;
-        m_hasPicture = true;
-        // Nothing can draw it.
-        if (!m_renderer)
-            QMetaObject::invokeMethod(this, &MpvPlayer::onPictureFailed, Qt::QueuedConnection);
-        m_imageTrack = video->image;
+    m_opened.serial = load.serial();
+    m_opened.path = load.path();
+    m_opened.entryId = load.entryId();
+    m_opened.repliesLeft = 2;
+}
+
+void MpvPlayer::takeOpenedDetail(const mpv_event& event) {
+    if (m_opened.serial == 0 || mpvReplySerial(event.reply_userdata) != m_opened.serial)
+        return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const bool ok = event.error >= 0 && property;
+    if (mpvReplyTag(event.reply_userdata) == MpvReply::LoadDuration) {
+        const double seconds = ok && property->format == MPV_FORMAT_DOUBLE
+                                   ? *static_cast<double*>(property->data)
+                                   : 0.0;
+        if (std::isfinite(seconds) && seconds > 0.0)
+            m_opened.duration = mediaTimeFromSeconds(seconds);
+    } else if (ok && property->format == MPV_FORMAT_NODE) {
+        if (const std::optional<MpvVideoTrack> video =
+                chosenVideoTrack(*static_cast<const mpv_node*>(property->data))) {
+            m_opened.videoSize = video->size;
+            m_opened.frameSeconds = video->frameSeconds;
+            m_opened.hasPicture = true;
+            m_opened.image = video->image;
+        }
+    } else {
+        qCWarning(lcMpv) << m_name << "cannot read the tracks:" << mpv_error_string(event.error);
     }
-    mpv_free_node_contents(&tracks);
+    if (--m_opened.repliesLeft == 0)
+        commitLoad();
+}
+
+void MpvPlayer::commitLoad() {
+    const Opened opened = std::exchange(m_opened, {});
+    // The picture's display size may have come while the details were read.
+    const std::int64_t displayWidth = m_displayWidth;
+    const std::int64_t displayHeight = m_displayHeight;
+    const double mpvVolume = m_mpvVolume;
+    dropMedia();
+    m_loaded = true;
+    m_fileName = opened.path;
+    m_entryId = opened.entryId;
+    m_mpvVolume = mpvVolume;
+    m_duration = opened.duration;
+    if (m_duration <= 0)
+        qCInfo(lcMpv) << m_name << m_fileName << "has no known duration";
+    m_hasPicture = opened.hasPicture;
+    m_frameSeconds = opened.frameSeconds;
+    m_imageTrack = opened.image;
+    // Nothing can draw it.
+    if (m_hasPicture && !m_renderer)
+        QMetaObject::invokeMethod(this, &MpvPlayer::onPictureFailed, Qt::QueuedConnection);
+    if (!opened.videoSize.isEmpty())
+        m_videoSize = opened.videoSize;
+    m_displayWidth = displayWidth;
+    m_displayHeight = displayHeight;
+    if (m_hasPicture && displayWidth > 0 && displayHeight > 0)
+        m_videoSize = QSizeF(static_cast<double>(displayWidth), static_cast<double>(displayHeight));
+    m_pendingSignals |= kSignalFileLoaded;
+    // mpv has closed the file played before.
+    MpvHandle::releaseFreedMemory();
+    // The view declined the frames that came while the details were read
+    // (the player held no media then): it draws the current one now.
+    if (m_renderer && m_sink)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_loaded && m_renderer && m_sink)
+                    m_sink->drawFrame(*m_renderer);
+            },
+            Qt::QueuedConnection);
+    qCDebug(lcMpv) << m_name << "loaded" << m_fileName << "duration" << m_duration << "size"
+                   << m_videoSize;
 }
 
 void MpvPlayer::dropMedia() {
@@ -268,6 +347,7 @@ void MpvPlayer::dropMedia() {
     m_timePos = 0;
     m_paused = true;
     m_pauseWrites = 0;
+    m_volumeWrites = 0;
     m_eof = false;
     m_buffering = false;
     m_mpvVolume = 100.0;
@@ -280,6 +360,8 @@ void MpvPlayer::dropMedia() {
     m_frameSeconds = 0.0;
     m_seekGrace.stop();
     m_seeks.reset();
+    m_restartHeld = false;
+    m_restartsBehind = 0;
 }
 
 void MpvPlayer::issueStop() {
@@ -349,8 +431,10 @@ void MpvPlayer::reachEnd() {
 }
 
 void MpvPlayer::clear() {
-    const bool hadMedia = m_loaded || m_pending;
+    const bool hadMedia = m_loaded || m_pending || m_opened.serial != 0;
     m_pending.reset();
+    m_opened = {};
+    m_failedLoad.reset();
     ++m_loadSerial;
     if (hadMedia)
         issueStop();
@@ -439,16 +523,17 @@ void MpvPlayer::setVolume(float v) {
     mpv_handle* h = handle();
     if (!h || !m_loaded || !std::isfinite(v))
         return;
+    // mpv takes every level from 0 to 100: the level asked for is the one
+    // accepted, until mpv's own value is read back after the write.
     double level = std::clamp(static_cast<double>(v), 0.0, 1.0) * 100.0;
-    int err = mpv_set_property(h, mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, &level);
-    if (err < 0)
+    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetVolume, m_loadSerial),
+                                           mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, &level);
+    if (err < 0) {
         qCWarning(lcMpv) << m_name << "cannot set the volume:" << mpv_error_string(err);
-    double accepted = 0.0;
-    err = mpv_get_property(h, mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, &accepted);
-    if (err >= 0)
-        m_mpvVolume = accepted;
-    else
-        qCWarning(lcMpv) << m_name << "cannot read the volume:" << mpv_error_string(err);
+        return;
+    }
+    ++m_volumeWrites;
+    m_mpvVolume = level;
 }
 
 void MpvPlayer::onPictureFailed() {
@@ -485,8 +570,7 @@ std::uint64_t MpvPlayer::requestSync() {
 }
 
 QString MpvPlayer::audioOutput() const {
-    mpv_handle* h = handle();
-    char* name = h ? mpv_get_property_string(h, mpvnames::kPropCurrentAudioOutput) : nullptr;
+    char* name = m_mpv ? m_mpv->getPropertyString(mpvnames::kPropCurrentAudioOutput) : nullptr;
     const QString result = name ? QString::fromUtf8(name) : QString();
     mpv_free(name);
     return result;
@@ -494,16 +578,22 @@ QString MpvPlayer::audioOutput() const {
 
 bool MpvPlayer::muted() const {
     int flag = 0;
-    mpv_handle* h = handle();
-    return h && mpv_get_property(h, mpvnames::kOptMute, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
+    return m_mpv && m_mpv->getProperty(mpvnames::kOptMute, MPV_FORMAT_FLAG, &flag) >= 0 &&
+           flag != 0;
 }
 
 bool MpvPlayer::audioTrackAllowed() const {
-    mpv_handle* h = handle();
-    char* value = h ? mpv_get_property_string(h, mpvnames::kPropAudioTrack) : nullptr;
+    char* value = m_mpv ? m_mpv->getPropertyString(mpvnames::kPropAudioTrack) : nullptr;
     const bool allowed = value && std::strcmp(value, mpvnames::kValueNo) != 0;
     mpv_free(value);
     return allowed;
+}
+
+QString MpvPlayer::property(const char* name) const {
+    char* value = m_mpv ? m_mpv->getPropertyString(name) : nullptr;
+    const QString result = value ? QString::fromUtf8(value) : QString();
+    mpv_free(value);
+    return result;
 }
 
 } // namespace velumo

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct mpv_handle;
@@ -21,6 +22,7 @@ struct mpv_event;
 namespace velumo {
 
 class MpvHandle;
+enum class MpvReply : std::uint64_t;
 
 // How an MpvPlayer is set up.
 struct MpvPlayerConfig {
@@ -37,8 +39,12 @@ struct MpvPlayerConfig {
 // thread. mpv reports through events: its wakeup callback only posts a
 // queued call to this object, which drains the events and updates a cache of
 // observed properties; every read of the IMediaPlayer interface comes from
-// that cache and never waits for mpv. The player dispatches the events: a
-// load's to its MpvLoadResolver, the seeks' to the MpvSeekTracker.
+// that cache. Nothing of the interface waits for mpv, whose core can be busy
+// for hundreds of ms while it opens a file: writes and the reads a load and
+// a restart need are asynchronous requests answered by events (a loaded
+// file is reported once its duration and tracks have come). The player
+// dispatches the events: a load's to its MpvLoadResolver, the seeks' to the
+// MpvSeekTracker.
 //
 // The player owns its core and the core's renderer (MpvRenderer), made
 // together: with the player for the Main profile, at the first load for the
@@ -105,6 +111,9 @@ public:
     QString audioOutput() const;
     bool muted() const;
     bool audioTrackAllowed() const;
+    // Any property or option as mpv prints it; empty when mpv has none
+    // (or no core).
+    QString property(const char* name) const;
 
 private:
     // Signals a handled event asks for; emitted once the event is fully
@@ -124,6 +133,11 @@ private:
     // Starts loading; false (logged, media dropped) when it could not start.
     bool startLoad(const QString& path);
     void finishFailedLoad(const QString& path, const QString& reason);
+    // finishFailedLoad(), then loadFailed(): at once from the timer, else
+    // once every event and log message mpv has queued is handled (what the
+    // log tells of the failure comes after the failure's event).
+    void failLoad(const QString& path, const QString& reason);
+    void emitFailedLoad();
     void finishLoad();
 
     static void onWakeup(void* context);
@@ -137,17 +151,23 @@ private:
     // Emits the signals the handled event asked for.
     void emitPending();
     void takePauseState(bool paused);
-    // Feeds the pending load an event; commits the load once it resolves
-    // to an entry that loaded.
+    // Feeds the pending load an event.
     template <typename Feed> void feedPendingLoad(Feed&& feed);
-    void commitLoad(const QString& path, std::int64_t entryId);
-    void readTracks();
+    // The pending load resolved to an entry that loaded: asks for its
+    // duration and tracks, and commits it once both are answered.
+    void readOpenedDetails(const MpvLoadResolver& load);
+    void takeOpenedDetail(const mpv_event& event);
+    void commitLoad();
+    void handlePositionAtRestart(const mpv_event& event);
+    void applyRestart(bool nearTarget);
+    // Asks mpv for `name` without waiting; the reply carries `tag` and the
+    // load's serial. False (logged) when mpv refused.
+    bool readAsync(const char* name, int format, MpvReply tag);
     void dropMedia();
     // The seeks finish only once the renderer has the sought frame.
     bool needsSeekFrame() const;
-    // mpv's position lies within a frame or two of the pending seek's target
-    // (always true for a key frame seek).
-    bool positionNearSeekTarget() const;
+    // `seconds` lies within a frame or two of the pending seek's target.
+    bool nearSeekTarget(double seconds) const;
     std::uint64_t framesTaken() const;
     void onFrameTaken();
     // Reports pictureFailed() once per load of media with a picture.
@@ -174,6 +194,26 @@ private:
     std::uint64_t m_loadSerial = 0;
     std::unique_ptr<MpvLoadResolver> m_pending;
     std::int64_t m_startedEntryId = -1;
+    // What mpv's log told of the pending load's failure.
+    LoadError m_loadError = LoadError::Failed;
+    // A failed load whose loadFailed() waits for the end of the drain.
+    std::optional<QString> m_failedLoad;
+    bool m_draining = false;
+
+    // A load mpv has opened, awaiting the replies that read its details
+    // (serial 0: none). It is reported loaded once they have come.
+    struct Opened {
+        std::uint64_t serial = 0;
+        QString path;
+        std::int64_t entryId = -1;
+        int repliesLeft = 0;
+        MediaTime duration = 0;
+        QSizeF videoSize{0, 0};
+        double frameSeconds = 0.0;
+        bool hasPicture = false;
+        bool image = false; // the picture track is a single image
+    };
+    Opened m_opened;
 
     // Cache; meaningful while m_loaded.
     bool m_loaded = false;
@@ -182,7 +222,10 @@ private:
     MediaTime m_duration = 0;
     MediaTime m_timePos = 0;
     bool m_paused = true;
+    // Our writes of the pause flag and the volume in flight: older observed
+    // values are stale meanwhile.
     int m_pauseWrites = 0;
+    int m_volumeWrites = 0;
     bool m_eof = false;
     // mpv waits for the network (paused-for-cache).
     bool m_buffering = false;
@@ -201,6 +244,10 @@ private:
     SeekPrecision m_seekPrecision = SeekPrecision::Exact;
     // Runs the seek tracker's grace period.
     QTimer m_seekGrace;
+    // The file's first restart waits for mpv's position to be read; later
+    // restarts wait behind it.
+    bool m_restartHeld = false;
+    int m_restartsBehind = 0;
 
     std::uint64_t m_syncSerial = 0;
     std::vector<std::uint64_t> m_syncsToEmit;

@@ -45,6 +45,9 @@ MpvLoadResolver::EndKind endKind(const mpv_event_end_file& end) {
     }
 }
 
+// Events handled per turn of the event loop.
+constexpr int kDrainBatch = 100;
+
 // How close to the end an unrequested pause must be to count as the end.
 constexpr MediaTime kEndTolerance = kUnitsPerSecond / 2;
 
@@ -62,20 +65,30 @@ void MpvPlayer::drainEvents() {
     mpv_handle* h = handle();
     if (!h)
         return;
-    for (;;) {
+    m_draining = true;
+    for (int handled = 0;; ++handled) {
+        // A burst (a list of thousands of dead entries) is handled in
+        // batches, so that the event loop answers in between; a failure
+        // waits for the drain that reaches the end.
+        if (handled == kDrainBatch) {
+            m_draining = false;
+            if (!m_wakeupPosted.exchange(true))
+                QMetaObject::invokeMethod(this, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+            return;
+        }
         const mpv_event* event = mpv_wait_event(h, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
     }
+    m_draining = false;
+    emitFailedLoad();
 }
 
 template <typename Feed> void MpvPlayer::feedPendingLoad(Feed&& feed) {
     if (!m_pending || !m_pending->waiting())
         return;
     feed(*m_pending);
-    if (m_pending->outcome() == MpvLoadResolver::Outcome::Loaded)
-        commitLoad(m_pending->path(), m_pending->entryId());
 }
 
 void MpvPlayer::handleEvent(const mpv_event& event) {
@@ -88,6 +101,7 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
         break;
     case MPV_EVENT_COMMAND_REPLY:
     case MPV_EVENT_SET_PROPERTY_REPLY:
+    case MPV_EVENT_GET_PROPERTY_REPLY:
         handleReply(event);
         break;
     case MPV_EVENT_START_FILE:
@@ -100,6 +114,9 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
         break;
     case MPV_EVENT_IDLE:
         feedPendingLoad([](MpvLoadResolver& load) { load.idle(); });
+        // A stopped file's buffers are free now.
+        if (!m_pending && m_opened.serial == 0)
+            MpvHandle::releaseFreedMemory();
         break;
     case MPV_EVENT_END_FILE:
         handleEndFile(event);
@@ -144,6 +161,13 @@ void MpvPlayer::logMessage(const mpv_event& event) {
     // sound server, no ALSA device) costs nothing.
     const bool audioOutput = std::strncmp(message->prefix, mpvnames::kLogPrefixAudioOutput,
                                           std::strlen(mpvnames::kLogPrefixAudioOutput)) == 0;
+    // FFmpeg's TLS layer says why it closed the connection; the load's end
+    // only says it failed.
+    if ((m_pending || m_opened.serial != 0 || m_failedLoad) &&
+        std::strncmp(message->prefix, mpvnames::kLogPrefixFfmpeg,
+                     std::strlen(mpvnames::kLogPrefixFfmpeg)) == 0 &&
+        text.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+        m_loadError = LoadError::Certificate;
     if (message->log_level <= MPV_LOG_LEVEL_ERROR && !audioOutput)
         qCWarning(lcMpvCore).noquote() << m_name << message->prefix << text;
     else
@@ -151,8 +175,37 @@ void MpvPlayer::logMessage(const mpv_event& event) {
 }
 
 void MpvPlayer::handlePlaybackRestart() {
+    if (m_restartHeld) {
+        ++m_restartsBehind;
+        return;
+    }
+    // The file's own first restart may come before that of a seek issued
+    // straight after the load; mpv's position tells them apart (any key
+    // frame will do for a key frame seek).
+    if (m_seekPrecision == SeekPrecision::Exact && m_seeks.asksNearTarget(needsSeekFrame()) &&
+        readAsync(mpvnames::kPropTimePos, MPV_FORMAT_DOUBLE, MpvReply::RestartPosition)) {
+        m_restartHeld = true;
+        return;
+    }
+    applyRestart(true);
+}
+
+void MpvPlayer::handlePositionAtRestart(const mpv_event& event) {
+    if (!m_restartHeld || mpvReplySerial(event.reply_userdata) != m_loadSerial)
+        return;
+    m_restartHeld = false;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    // Without a position there is nothing to tell them apart by.
+    const bool near = event.error < 0 || !property || property->format != MPV_FORMAT_DOUBLE ||
+                      nearSeekTarget(*static_cast<const double*>(property->data));
+    applyRestart(near);
+    for (; m_restartsBehind > 0 && !m_restartHeld; --m_restartsBehind)
+        applyRestart(true);
+}
+
+void MpvPlayer::applyRestart(bool nearTarget) {
     const MpvSeekTracker::Restart restart = m_seeks.restarted(
-        m_paused, needsSeekFrame(), framesTaken(), [this] { return positionNearSeekTarget(); });
+        m_paused, needsSeekFrame(), framesTaken(), [nearTarget] { return nearTarget; });
     if (restart.seeksRestarted)
         m_timePos = m_seeks.target();
     if (restart.finished)
@@ -160,6 +213,7 @@ void MpvPlayer::handlePlaybackRestart() {
     if (restart.startGrace)
         m_seekGrace.start();
 }
+
 void MpvPlayer::handlePropertyChange(const mpv_event& event) {
     const auto* property = static_cast<const mpv_event_property*>(event.data);
     const bool isDouble = property->format == MPV_FORMAT_DOUBLE;
@@ -192,7 +246,7 @@ void MpvPlayer::handlePropertyChange(const mpv_event& event) {
         m_eof = asFlag;
         break;
     case MpvReply::Volume:
-        if (isDouble)
+        if (isDouble && m_volumeWrites == 0)
             m_mpvVolume = asDouble;
         break;
     case MpvReply::PausedForCache:
@@ -266,12 +320,39 @@ void MpvPlayer::handleReply(const mpv_event& event) {
             qCWarning(lcMpv) << m_name
                              << "cannot pause or resume:" << mpv_error_string(event.error);
         // A change mpv made by itself while the write was in flight (the
-        // pause at the end of the file) was dropped as stale: read it now.
-        if (m_pauseWrites == 0) {
-            int flag = 0;
-            if (mpv_get_property(handle(), mpvnames::kPropPause, MPV_FORMAT_FLAG, &flag) >= 0)
-                takePauseState(flag != 0);
-        }
+        // pause at the end of the file) was dropped as stale: read it back.
+        if (m_pauseWrites == 0)
+            readAsync(mpvnames::kPropPause, MPV_FORMAT_FLAG, MpvReply::PauseReadBack);
+        return;
+    case MpvReply::PauseReadBack: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (current && m_loaded && m_pauseWrites == 0 && event.error >= 0 && property &&
+            property->format == MPV_FORMAT_FLAG)
+            takePauseState(*static_cast<const int*>(property->data) != 0);
+        return;
+    }
+    case MpvReply::SetVolume:
+        if (!current)
+            return;
+        m_volumeWrites = std::max(0, m_volumeWrites - 1);
+        if (event.error < 0)
+            qCWarning(lcMpv) << m_name << "cannot set the volume:" << mpv_error_string(event.error);
+        if (m_volumeWrites == 0)
+            readAsync(mpvnames::kPropVolume, MPV_FORMAT_DOUBLE, MpvReply::VolumeReadBack);
+        return;
+    case MpvReply::VolumeReadBack: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (current && m_loaded && m_volumeWrites == 0 && event.error >= 0 && property &&
+            property->format == MPV_FORMAT_DOUBLE)
+            m_mpvVolume = *static_cast<const double*>(property->data);
+        return;
+    }
+    case MpvReply::LoadDuration:
+    case MpvReply::LoadTracks:
+        takeOpenedDetail(event);
+        return;
+    case MpvReply::RestartPosition:
+        handlePositionAtRestart(event);
         return;
     case MpvReply::Sync:
         m_syncsToEmit.push_back(mpvReplySerial(event.reply_userdata));
@@ -290,6 +371,11 @@ void MpvPlayer::handleEndFile(const mpv_event& event) {
     feedPendingLoad([&](MpvLoadResolver& load) {
         load.ended(end->playlist_entry_id, endKind(*end), endFileReason(*end));
     });
+    if (m_opened.serial != 0 && end->playlist_entry_id == m_opened.entryId) {
+        const QString path = std::exchange(m_opened, {}).path;
+        failLoad(path, endFileReason(*end));
+        return;
+    }
     if (m_loaded && end->playlist_entry_id == m_entryId) {
         if (end->reason == MPV_END_FILE_REASON_ERROR)
             qCWarning(lcMpv).noquote()
@@ -308,15 +394,7 @@ std::uint64_t MpvPlayer::framesTaken() const {
     return m_renderer ? m_renderer->framesTaken() : 0;
 }
 
-bool MpvPlayer::positionNearSeekTarget() const {
-    // A key frame may lie anywhere about the target, the file's first frame
-    // included. mpv runs a seek issued before the file's first restart
-    // first and restarts once, after it.
-    if (m_seekPrecision == SeekPrecision::Keyframe)
-        return true;
-    double seconds = 0.0;
-    if (mpv_get_property(handle(), mpvnames::kPropTimePos, MPV_FORMAT_DOUBLE, &seconds) < 0)
-        return true; // nothing to tell them apart by
+bool MpvPlayer::nearSeekTarget(double seconds) const {
     const double tolerance = m_frameSeconds > 0.0 ? std::max(2.0 * m_frameSeconds, 0.1) : 0.5;
     const double target =
         static_cast<double>(m_seeks.target()) / static_cast<double>(kUnitsPerSecond);

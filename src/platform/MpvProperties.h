@@ -35,12 +35,22 @@ inline constexpr const char* kOptAudioClientName = "audio-client-name";
 inline constexpr const char* kOptAudioTrack = "aid"; // "no": no audio stream at all
 inline constexpr const char* kOptMute = "mute";
 inline constexpr const char* kOptVideoLatencyHacks = "video-latency-hacks";
+// What the demuxer keeps: the network cache, the packets read ahead of the
+// position, and those kept behind it for seeks back.
+inline constexpr const char* kOptCache = "cache";
+inline constexpr const char* kOptDemuxerMaxBytes = "demuxer-max-bytes";
+inline constexpr const char* kOptDemuxerMaxBackBytes = "demuxer-max-back-bytes";
 // Scaling and dithering of mpv's software renderer.
 inline constexpr const char* kOptZimgScaler = "zimg-scaler";
 inline constexpr const char* kOptZimgDither = "zimg-dither";
 // "no": frames keep the orientation they are stored in (their rotation
 // ignored); mpv's software renderer cannot turn them.
 inline constexpr const char* kOptVideoRotate = "video-rotate";
+// Secure connections check the server's certificate against the system's
+// authorities.
+inline constexpr const char* kOptTlsVerify = "tls-verify";
+inline constexpr const char* kOptTlsCaFile = "tls-ca-file";
+inline constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 inline constexpr const char* kAudioOutputs = "pulse,alsa,null";
 inline constexpr const char* kAudioOutputNull = "null";
 
@@ -102,6 +112,7 @@ inline constexpr const char* kValueFullVolume = "100";
 // the messages of its audio outputs.
 inline constexpr const char* kLogLevel = "warn";
 inline constexpr const char* kLogPrefixAudioOutput = "ao/";
+inline constexpr const char* kLogPrefixFfmpeg = "ffmpeg";
 
 // Software render target format: bytes B, G, R, undefined
 // (QImage::Format_RGB32 on a little-endian machine apart from that last byte).
@@ -131,6 +142,14 @@ enum class MpvReply : std::uint64_t {
     SetPause,
     Sync,
     PausedForCache,
+    // asynchronous reads: a loaded file's details before it is reported,
+    // values read back after our own writes, the position at a restart
+    LoadDuration,
+    LoadTracks,
+    PauseReadBack,
+    SetVolume,
+    VolumeReadBack,
+    RestartPosition,
 };
 
 inline constexpr std::uint64_t mpvReplyId(MpvReply tag, std::uint64_t serial = 0) {

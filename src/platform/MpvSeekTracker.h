@@ -54,6 +54,11 @@ public:
     // Playback was resumed: a seek whose restart was seen stops holding the
     // position.
     void resumed();
+    // Whether the next restarted() call asks `nearTarget` (given the same
+    // `needsFrame`).
+    bool asksNearTarget(bool needsFrame) const {
+        return needsFrame && !m_startRestartSeen && m_pending && m_replies == 0;
+    }
     // mpv restarted playback. `paused`: the player is paused. `needsFrame`:
     // the seeks finish only once the renderer has the sought frame.
     // `nearTarget` tells whether mpv's position lies near the target; it is

@@ -89,13 +89,13 @@ void PlaylistCommands::loadAndPlay(const QString& path, std::function<void(bool)
 
 // The player drops the answers of loads it has superseded; an answer for
 // another path than the pending one is stale all the same.
-void PlaylistCommands::onLoadFailed(const QString& path) {
+void PlaylistCommands::onLoadFailed(const QString& path, LoadError error) {
     if (!m_loadPending || path != m_loadingPath)
         return;
     m_loadPending = false;
     const bool hold = std::exchange(m_holdStopped, false);
     const std::function<void(bool)> done = std::exchange(m_loadDone, {});
-    emit loadFailed(path);
+    emit loadFailed(path, error);
     if (done)
         done(false);
     // A stop asked for during a step holds for the entry the step tries next.

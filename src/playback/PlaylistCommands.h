@@ -123,7 +123,7 @@ signals:
     void loading();
     // The load of `path` failed (it could not be opened, or gave no answer
     // within the player's time limit); the main player is empty.
-    void loadFailed(const QString& path);
+    void loadFailed(const QString& path, velumo::LoadError error);
     // A file loaded and started; the per-file state is set.
     void fileStarted(const velumo::StartedFile& file);
     // The list view should scroll back to its left edge.
@@ -137,7 +137,7 @@ private:
     // neither a file nor a folder, that it cannot be played.
     void warnMissing(const QString& entry);
     void onLoaded();
-    void onLoadFailed(const QString& path);
+    void onLoadFailed(const QString& path, velumo::LoadError error);
 
     Deps m_d;
     QString m_openFilter;

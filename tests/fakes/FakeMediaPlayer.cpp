@@ -136,7 +136,7 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
                     if (m_known.contains(path))
                         commitLoad(path);
                     else
-                        emit loadFailed(path);
+                        emit loadFailed(path, failures.value(path, LoadError::Failed));
                 },
                 Qt::QueuedConnection);
         },
@@ -151,7 +151,7 @@ void FakeMediaPlayer::answerLoad() {
     if (m_known.contains(m_heldPath))
         commitLoad(m_heldPath);
     else
-        emit loadFailed(m_heldPath);
+        emit loadFailed(m_heldPath, failures.value(m_heldPath, LoadError::Failed));
 }
 
 void FakeMediaPlayer::play() {

@@ -81,6 +81,8 @@ public:
     // (as a back end with coarser steps would).
     float volumeStep = 0.0f;
     QStringList loads; // every path given to load() or loadAsync(), in order
+    // Why the load of an unknown path fails (LoadError::Failed when absent).
+    QHash<QString, LoadError> failures;
     int seekCount = 0;
     // Every seek() target with media loaded, as asked (before the clamp).
     QList<MediaTime> seekRequests;

@@ -74,6 +74,8 @@ private slots:
     void clearingTheListDuringALoadStillsTheBar();
     void addressDroppedOrPastedPlays_data();
     void addressDroppedOrPastedPlays();
+    void loadFailureSaysWhy_data();
+    void loadFailureSaysWhy();
 };
 
 void MainWindowTest::creation() {
@@ -605,6 +607,29 @@ void MainWindowTest::addressDroppedOrPastedPlays() {
     }
     QCOMPARE(r.program().playlist().entries(), QStringList({address, gone, address}));
     QCOMPARE(r.player().fileName(), address);
+    QVERIFY(r.dialogs.messages.isEmpty());
+}
+
+void MainWindowTest::loadFailureSaysWhy_data() {
+    QTest::addColumn<LoadError>("error");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("failed") << LoadError::Failed << QString("secure.mp4 を読み込めません");
+    QTest::newRow("certificate") << LoadError::Certificate
+                                 << QString("secure.mp4 を読み込めません: 証明書を確認できません");
+}
+
+// The file-name label says why a load failed where the player can tell.
+void MainWindowTest::loadFailureSaysWhy() {
+    QFETCH(LoadError, error);
+    QFETCH(QString, label);
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    QVERIFY(test::writeFile(r.path("secure.mp4")));
+    r.player().failures.insert(r.path("secure.mp4"), error);
+    r.program().commands().addAndPlay(r.path("secure.mp4"));
+    QVERIFY(r.settle());
+    QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), label);
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 

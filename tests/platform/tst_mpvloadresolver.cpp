@@ -1,11 +1,14 @@
 #include "platform/MpvLoadResolver.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velumo;
 
@@ -159,9 +162,39 @@ void TestMpvLoadResolver::localDeadEnd_data() {
         << QStringList{"a.mp4", "l.m3u8: m.m3u8, n.m3u8", "m.m3u8: l.m3u8", "n.m3u8: a.mp4"}
         << "l.m3u8" << true;
     QTest::newRow("empty list") << QStringList{"l.m3u8:"} << "l.m3u8" << false;
+
+    // File URLs, percent-encoded as players and browsers write them.
+    QTest::newRow("file URL, a space")
+        << QStringList{"a%20b.mp4", "l.m3u8: file://$DIR/a%20b.mp4"} << "l.m3u8" << true;
+    QTest::newRow("file URL, a Japanese name")
+        << QStringList{"%E5%8B%95%E7%94%BB 1.mp4", "l.m3u8: file://$DIR/%E5%8B%95%E7%94%BB%201.mp4"}
+        << "l.m3u8" << true;
+    QTest::newRow("file URL, a name that is no UTF-8")
+        << QStringList{"caf%E9.mp4", "l.m3u: file://$DIR/caf%E9.mp4"} << "l.m3u" << true;
+    QTest::newRow("file URL, upper-case scheme")
+        << QStringList{"a%20b.mp4", "l.m3u8: FILE://$DIR/a%20b.mp4"} << "l.m3u8" << true;
+    QTest::newRow("file URL of a missing file")
+        << QStringList{"a b.mp4", "l.m3u8: file://$DIR/a%2520b.mp4"} << "l.m3u8" << false;
+    QTest::newRow("file URL of the list itself")
+        << QStringList{"l%201.m3u8: file://$DIR/l%25201.m3u8"} << "l%201.m3u8" << false;
+    QTest::newRow("file URL of a list of a file")
+        << QStringList{"a%20b.mp4", "l.m3u8: file://$DIR/m%20n.m3u8", "m%20n.m3u8: a b.mp4"}
+        << "l.m3u8" << true;
+    // Only mpv can tell what a host's file is.
+    QTest::newRow("file URL naming a host")
+        << QStringList{"l.m3u8: file://server/share/a.mp4"} << "l.m3u8" << true;
+    QTest::newRow("plain entry, a name that is no UTF-8")
+        << QStringList{"caf%E9.mp4", "l.m3u8: raw:caf%E9.mp4"} << "l.m3u8" << true;
+    QTest::newRow("asked for as a file URL")
+        << QStringList{"a%20b.mp4"} << "file://$DIR/a%20b.mp4" << true;
+    QTest::newRow("asked for as a file URL, missing")
+        << QStringList{} << "file://$DIR/a%20b.mp4" << false;
 }
 
-// What can never play is told before mpv is asked, without waiting.
+// What can never play is told before mpv is asked, without waiting. Names
+// of files are given percent-encoded (their bytes need not be UTF-8); in
+// list entries "$DIR" stands for the folder, and an entry "raw:NAME" is
+// written as NAME's bytes.
 void TestMpvLoadResolver::localDeadEnd() {
     QFETCH(QStringList, files);
     QFETCH(QString, path);
@@ -171,19 +204,36 @@ void TestMpvLoadResolver::localDeadEnd() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600) ==
             0);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto entryBytes = [&](const QString& entry) {
+        QByteArray bytes = entry.trimmed().toUtf8().replace("$DIR", folder);
+        if (bytes.startsWith("raw:"))
+            bytes = QByteArray::fromPercentEncoding(bytes.mid(4));
+        return bytes;
+    };
     for (const QString& file : std::as_const(files)) {
         const qsizetype colon = file.indexOf(QLatin1Char(':'));
-        QFile out(dir.filePath(colon < 0 ? file : file.left(colon)));
-        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray name =
+            QByteArray::fromPercentEncoding((colon < 0 ? file : file.left(colon)).toUtf8());
+        QByteArray text;
         if (colon >= 0) {
-            out.write("#EXTM3U\n");
+            text = "#EXTM3U\n";
             for (const QString& entry :
                  file.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                out.write(entry.trimmed().toUtf8() + "\n");
+                text += entryBytes(entry) + "\n";
         }
-        QVERIFY(out.flush());
+        // QFile cannot give names that are no UTF-8 back as their bytes.
+        const int fd =
+            ::open((folder + "/" + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        const ssize_t written = ::write(fd, text.constData(), static_cast<size_t>(text.size()));
+        QVERIFY(::close(fd) == 0);
+        QCOMPARE(written, static_cast<ssize_t>(text.size()));
     }
-    const QString asked = path.contains(QLatin1String("://")) ? path : dir.filePath(path);
+    const QString asked =
+        path.contains(QLatin1String("://"))
+            ? QString::fromUtf8(entryBytes(path))
+            : pathFromBytes(folder + "/" + QByteArray::fromPercentEncoding(path.toUtf8()));
     const QString reason = MpvLoadResolver::localDeadEnd(asked);
     QVERIFY2(reason.isEmpty() == playable, qPrintable(reason));
 }

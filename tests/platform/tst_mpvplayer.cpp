@@ -3,14 +3,19 @@
 // as this test runs without a GUI application).
 
 #include "LoadWait.h"
+#include "platform/MpvHandle.h"
 #include "platform/MpvPlayer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <clocale>
@@ -81,6 +86,8 @@ private slots:
     void stillImageStaysShown();
     void seekPastEnd();
     void clearDropsMedia();
+    void noWaitForTheCore();
+    void unverifiedCertificateFails();
 
 private:
     static void verifyEmpty(const MpvPlayer& player);
@@ -443,6 +450,15 @@ void TestMpvPlayer::playlistFile_data() {
     QTest::newRow("nothing plays")
         << QStringList{media("no-such-file.mp4"), media("notmedia.mp4")} << QString();
     QTest::newRow("empty") << QStringList{} << QString();
+    // Entries as encoded file URLs: a space and a Japanese name.
+    const QString japanese = m_temp.filePath(QStringLiteral("動画 クリップ.mp4"));
+    if (!QFile::exists(japanese))
+        QFile::copy(media("clip.mp4"), japanese);
+    QTest::newRow("file URLs")
+        << QStringList{QString::fromLatin1(
+                           QUrl::fromLocalFile(media("no-such-file.mp4")).toEncoded()),
+                       QString::fromLatin1(QUrl::fromLocalFile(japanese).toEncoded())}
+        << japanese;
 }
 
 void TestMpvPlayer::playlistFile() {
@@ -520,6 +536,17 @@ void TestMpvPlayer::profiles() {
     // The volume still works for muted players.
     player.setVolume(0.5f);
     QCOMPARE(player.volume(), 0.5f);
+
+    // A player that shows a file for a moment keeps little of it; the main
+    // one keeps mpv's cache for slow sources.
+    const bool brief = profile != PlayerProfile::Main;
+    QCOMPARE(player.property("cache"), brief ? QString("no") : QString("auto"));
+    QCOMPARE(player.property("demuxer-max-back-bytes") == QLatin1String("0"), brief);
+    if (brief)
+        QCOMPARE(player.property("demuxer-max-bytes"), QString("8388608"));
+    // Every player checks certificates, against the system's authorities.
+    QCOMPARE(player.property("tls-verify"), QString("yes"));
+    QCOMPARE(player.property("tls-ca-file"), QString("/etc/ssl/certs/ca-certificates.crt"));
 }
 
 void TestMpvPlayer::playToEnd() {
@@ -619,3 +646,103 @@ void TestMpvPlayer::clearDropsMedia() {
 
 QTEST_GUILESS_MAIN(TestMpvPlayer)
 #include "tst_mpvplayer.moc"
+
+// The core can be busy for hundreds of milliseconds while it opens a file;
+// nothing the player does on the GUI thread waits for it: loads one after
+// another (damaged files and a playlist among them), play, stop, volume and
+// seeks straight after each load.
+void TestMpvPlayer::noWaitForTheCore() {
+    const QString list = m_temp.filePath(QStringLiteral("waits.m3u8"));
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(QFile::encodeName(media("notmedia.mp4")) + "\n" +
+                           QFile::encodeName(media("short.mp4")) + "\n") > 0);
+    }
+    for (const PlayerProfile profile : {PlayerProfile::Main, PlayerProfile::Snapshot}) {
+        MpvPlayer player(QStringLiteral("waits"), {.profile = profile});
+        QSignalSpy loaded(&player, &IMediaPlayer::loaded);
+        QSignalSpy failed(&player, &IMediaPlayer::loadFailed);
+        // The first load of a player that makes its core then: its set-up
+        // is not counted.
+        QVERIFY(loadAndWait(player, media("short.mp4")));
+        const std::uint64_t before = MpvHandle::guiThreadWaits();
+        const QStringList files{media("clip.mp4"), media("notmedia.mp4"), media("red.mp4"), list,
+                                media("clip.mp4")};
+        for (const QString& file : files) {
+            const qsizetype answers = loaded.count() + failed.count();
+            player.loadAsync(file);
+            player.play();
+            QVERIFY(
+                QTest::qWaitFor([&] { return loaded.count() + failed.count() > answers; }, 20000));
+            if (player.state() == MediaState::Unavailable)
+                continue;
+            player.seek(seconds(0.5));
+            player.setVolume(0.4f);
+            QCOMPARE(player.volume(), 0.4f);
+            player.play();
+            player.stop();
+            player.play();
+            QTest::qWait(100);
+        }
+        settle(player);
+        QCOMPARE(MpvHandle::guiThreadWaits() - before, std::uint64_t(0));
+        QCOMPARE(loaded.count(), 5);
+        QCOMPARE(failed.count(), 1);
+    }
+}
+
+// A secure server whose certificate no authority vouches for (made here,
+// self-signed): every player refuses it, and says why.
+void TestMpvPlayer::unverifiedCertificateFails() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess make;
+    make.start(QStringLiteral("openssl"),
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    QVERIFY(QFile::copy(media("clip.mp4"), dir.filePath(QStringLiteral("clip.mp4"))));
+
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    // Serves the files of its working folder.
+    QProcess server;
+    server.setWorkingDirectory(dir.path());
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("openssl"),
+                 {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert", cert,
+                  "-key", key, "-WWW", "-quiet"});
+    QVERIFY(server.waitForStarted(10000));
+    const auto listening = [port] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(500);
+    };
+    QVERIFY(QTest::qWaitFor(listening, 10000));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/clip.mp4").arg(port);
+
+    for (const PlayerProfile profile :
+         {PlayerProfile::Main, PlayerProfile::Preview, PlayerProfile::Snapshot}) {
+        MpvPlayer player(QStringLiteral("tls"), {.profile = profile, .loadTimeout = 10000ms});
+        QSignalSpy failed(&player, &IMediaPlayer::loadFailed);
+        QVERIFY(!loadAndWait(player, url));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), url);
+        QCOMPARE(failed.at(0).at(1).value<LoadError>(), LoadError::Certificate);
+        verifyEmpty(player);
+        // Other failures tell no such reason.
+        QVERIFY(!loadAndWait(player, media("notmedia.mp4")));
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.at(1).at(1).value<LoadError>(), LoadError::Failed);
+    }
+    server.terminate();
+    QVERIFY(server.waitForFinished(5000) || (server.kill(), server.waitForFinished(5000)));
+}

@@ -314,6 +314,17 @@ const QList<std::pair<const char*, Case>>& cases() {
              settle(p);
              QCOMPARE(failed.count(), 1);
          }},
+        {"a file that is no media fails with no reason beyond that",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QSignalSpy failed(&p, &IMediaPlayer::loadFailed);
+             for (const char* name : {"notmedia.mp4", "no-such-file.mp4"})
+                 QVERIFY(!loadAndWait(p, media(name)));
+             QCOMPARE(failed.count(), 2);
+             for (const QList<QVariant>& args : std::as_const(failed))
+                 QCOMPARE(args.at(1).value<LoadError>(), LoadError::Failed);
+             verifyEmpty(p);
+         }},
         {"a load reports loaded before the state",
          [](Subject& s) {
              IMediaPlayer& p = s.player();

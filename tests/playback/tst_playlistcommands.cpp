@@ -795,7 +795,7 @@ void PlaylistCommandsTest::staleAnswersAreDropped() {
     QObject::connect(&r.control, &PlaylistCommands::loadFailed,
                      [&](const QString& path) { failed.append(path); });
     r.control.loadAndPlay(newer, [&](bool ok) { outcomes.append(ok ? "loaded" : "failed"); });
-    emit r.player.loadFailed(older);
+    emit r.player.loadFailed(older, LoadError::Failed);
     QVERIFY(r.control.loadPending());
     QVERIFY(r.player.load(older)); // the player holds the older file at once
     r.player.loadAsync(newer);
