@@ -32,6 +32,9 @@ enum class LoadError {
     Certificate, // a secure server's certificate could not be verified
 };
 
+// Serial number of a load; 0 means "no load was asked for".
+using LoadSerial = std::uint64_t;
+
 // Serial number of a seek; 0 means "no seek was made".
 using SeekSerial = std::uint64_t;
 
@@ -63,7 +66,9 @@ public:
     // fails without waiting. A later loadAsync() or clear() supersedes the
     // load; a superseded load reports nothing. Meanwhile the player holds no
     // media. A loaded file is paused at its start until play(), at volume 1.
-    virtual void loadAsync(const QString& path) = 0;
+    // Returns the load's serial (increasing per player), which its answer
+    // carries.
+    virtual LoadSerial loadAsync(const QString& path) = 0;
     // The path loaded last; empty without media.
     virtual QString fileName() const = 0;
 
@@ -116,10 +121,11 @@ public:
     virtual std::uint64_t requestSync() = 0;
 
 signals:
-    // A loadAsync() succeeded.
-    void loaded();
-    // A loadAsync() failed for `error`; the player holds no media.
-    void loadFailed(const QString& path, velumo::LoadError error);
+    // The loadAsync() numbered `serial` succeeded.
+    void loaded(velumo::LoadSerial serial);
+    // The loadAsync() of `path` numbered `serial` failed for `error`; the
+    // player holds no media.
+    void loadFailed(const QString& path, velumo::LoadError error, velumo::LoadSerial serial);
     // The file played to its end; the player is stopped there and
     // currentTime() equals duration() until the next seek.
     void endOfFile();

@@ -187,7 +187,7 @@ bool MpvPlayer::startLoad(const QString& path) {
     return true;
 }
 
-void MpvPlayer::loadAsync(const QString& path) {
+LoadSerial MpvPlayer::loadAsync(const QString& path) {
     const bool started = startLoad(path);
     const std::uint64_t serial = m_loadSerial;
     if (!started) {
@@ -197,10 +197,10 @@ void MpvPlayer::loadAsync(const QString& path) {
             this,
             [this, path, serial] {
                 if (serial == m_loadSerial)
-                    emit loadFailed(path, LoadError::Failed);
+                    emit loadFailed(path, LoadError::Failed, serial);
             },
             Qt::QueuedConnection);
-        return;
+        return serial;
     }
     QTimer::singleShot(m_config.loadTimeout, this, [this, serial] {
         QString path;
@@ -214,6 +214,7 @@ void MpvPlayer::loadAsync(const QString& path) {
         m_opened = {};
         failLoad(path, QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
     });
+    return serial;
 }
 
 void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
@@ -227,13 +228,14 @@ void MpvPlayer::finishFailedLoad(const QString& path, const QString& reason) {
 void MpvPlayer::failLoad(const QString& path, const QString& reason) {
     finishFailedLoad(path, reason);
     m_failedLoad = path;
+    m_failedSerial = m_loadSerial;
     if (!m_draining && !m_wakeupPosted)
         emitFailedLoad();
 }
 
 void MpvPlayer::emitFailedLoad() {
     if (const std::optional<QString> path = std::exchange(m_failedLoad, std::nullopt))
-        emit loadFailed(*path, std::exchange(m_loadError, LoadError::Failed));
+        emit loadFailed(*path, std::exchange(m_loadError, LoadError::Failed), m_failedSerial);
 }
 
 void MpvPlayer::finishLoad() {
@@ -322,6 +324,7 @@ void MpvPlayer::commitLoad() {
     m_displayHeight = displayHeight;
     if (m_hasPicture && displayWidth > 0 && displayHeight > 0)
         m_videoSize = QSizeF(static_cast<double>(displayWidth), static_cast<double>(displayHeight));
+    m_loadedSerial = opened.serial;
     m_pendingSignals |= kSignalFileLoaded;
     // mpv has closed the file played before.
     MpvHandle::releaseFreedMemory();

@@ -79,7 +79,7 @@ public:
     void setFrameSink(MpvFrameSink* sink);
     MpvFrameSink* frameSink() const { return m_sink; }
 
-    void loadAsync(const QString& path) override;
+    LoadSerial loadAsync(const QString& path) override;
     QString fileName() const override;
 
     void play() override;
@@ -197,7 +197,11 @@ private:
     // What mpv's log told of the pending load's failure.
     LoadError m_loadError = LoadError::Failed;
     // A failed load whose loadFailed() waits for the end of the drain.
+    // A failed load waiting to be reported, and its serial.
     std::optional<QString> m_failedLoad;
+    LoadSerial m_failedSerial = 0;
+    // The serial of the load committed last, which loaded() reports.
+    LoadSerial m_loadedSerial = 0;
     bool m_draining = false;
 
     // A load mpv has opened, awaiting the replies that read its details

@@ -140,7 +140,7 @@ void MpvPlayer::emitPending() {
     const std::vector<std::uint64_t> syncs = std::exchange(m_syncsToEmit, {});
     const SeekSerial seekSerial = m_seeks.finishedSerial();
     if (signalsToEmit & kSignalFileLoaded)
-        emit loaded();
+        emit loaded(m_loadedSerial);
     if (signalsToEmit & kSignalBufferingChanged)
         emit bufferingChanged(m_buffering);
     if (signalsToEmit & kSignalSizeChanged)

@@ -3,7 +3,9 @@
 #include "platform/MessageText.h"
 #include "platform/PathBytes.h"
 
+#include <QDir>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -69,6 +71,25 @@ bool isNetworkAddress(const QString& entry) {
     return end > 0 && kNetworkSchemes.contains(entry.left(end), Qt::CaseInsensitive);
 }
 
+QString pictureFolderOf(const QString& path) {
+    if (!isNetworkAddress(path))
+        return folderPart(path);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString pictureStemOf(const QString& path) {
+    if (!isNetworkAddress(path))
+        return stemPart(path);
+    const QUrl url(path);
+    QString stem = stemPart(url.fileName());
+    if (stem.isEmpty() || stem == QLatin1String("."))
+        stem = url.host();
+    return stem;
+}
+
 bool isPresent(const QString& entry) {
     return isNetworkAddress(entry) || fileKind(entry) == FileKind::RegularFile;
 }
@@ -84,13 +105,13 @@ void PlaylistCommands::loadAndPlay(const QString& path, std::function<void(bool)
     m_loadingPath = path;
     m_loadDone = std::move(done);
     emit loading();
-    m_d.mainPlayer.loadAsync(path);
+    // Answered from the event loop only, so the serial is known by then.
+    m_loadSerial = m_d.mainPlayer.loadAsync(path);
 }
 
-// The player drops the answers of loads it has superseded; an answer for
-// another path than the pending one is stale all the same.
-void PlaylistCommands::onLoadFailed(const QString& path, LoadError error) {
-    if (!m_loadPending || path != m_loadingPath)
+// Only the answer to the pending load counts; any other is stale.
+void PlaylistCommands::onLoadFailed(const QString& path, LoadError error, LoadSerial serial) {
+    if (!m_loadPending || serial != m_loadSerial)
         return;
     m_loadPending = false;
     const bool hold = std::exchange(m_holdStopped, false);
@@ -103,16 +124,16 @@ void PlaylistCommands::onLoadFailed(const QString& path, LoadError error) {
         m_holdStopped = hold;
 }
 
-void PlaylistCommands::onLoaded() {
-    if (!m_loadPending || m_d.mainPlayer.fileName() != m_loadingPath)
+void PlaylistCommands::onLoaded(LoadSerial serial) {
+    if (!m_loadPending || serial != m_loadSerial)
         return;
     m_loadPending = false;
     const bool hold = std::exchange(m_holdStopped, false);
     const QString path = m_loadingPath;
     const std::function<void(bool)> done = std::exchange(m_loadDone, {});
     PlayerState& s = m_d.state;
-    s.fileDir = folderPart(path);
-    s.fileStem = stemPart(path);
+    s.fileDir = pictureFolderOf(path);
+    s.fileStem = pictureStemOf(path);
     // A stop asked for during the load leaves the file paused at its start
     // (said again: the entry of a list may have started on its own).
     if (hold) {

@@ -31,6 +31,12 @@ QString stemPart(const QString& path);
 // A network address: a scheme the engine plays (http, https and the stream
 // schemes) followed by "://". Such an entry is never looked for on disk.
 bool isNetworkAddress(const QString& entry);
+// Where pictures of `path` go (ending with "/") and the name they start
+// with: a file's folder and stem; for a network address, the user's
+// pictures folder (the home folder when there is none) and the stem of the
+// address's last path part, or its host when that has none.
+QString pictureFolderOf(const QString& path);
+QString pictureStemOf(const QString& path);
 // An entry is present when it is a network address (it may play; only its
 // load can tell) or names an existing regular file (not a folder, a FIFO or
 // a device).
@@ -136,8 +142,8 @@ private:
     // Warns that `entry` was not found, or, when it names something that is
     // neither a file nor a folder, that it cannot be played.
     void warnMissing(const QString& entry);
-    void onLoaded();
-    void onLoadFailed(const QString& path, velumo::LoadError error);
+    void onLoaded(velumo::LoadSerial serial);
+    void onLoadFailed(const QString& path, velumo::LoadError error, velumo::LoadSerial serial);
 
     Deps m_d;
     QString m_openFilter;
@@ -147,6 +153,8 @@ private:
     // A stop was asked for while the pending load runs: it loads paused.
     bool m_holdStopped = false;
     QString m_loadingPath;
+    // The main player's serial of the pending load.
+    LoadSerial m_loadSerial = 0;
     std::function<void(bool)> m_loadDone;
 };
 

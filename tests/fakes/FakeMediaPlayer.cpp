@@ -93,7 +93,7 @@ void FakeMediaPlayer::commitLoad(const QString& path) {
     m_loaded = true;
     m_media = m_known.value(path);
     m_fileName = path;
-    emit loaded();
+    emit loaded(m_loadSerial);
     notifyState();
 }
 
@@ -109,7 +109,7 @@ bool FakeMediaPlayer::load(const QString& path) {
     return true;
 }
 
-void FakeMediaPlayer::loadAsync(const QString& path) {
+LoadSerial FakeMediaPlayer::loadAsync(const QString& path) {
     loads.append(path);
     const std::uint64_t serial = ++m_loadSerial;
     m_asyncLoad = serial;
@@ -136,11 +136,12 @@ void FakeMediaPlayer::loadAsync(const QString& path) {
                     if (m_known.contains(path))
                         commitLoad(path);
                     else
-                        emit loadFailed(path, failures.value(path, LoadError::Failed));
+                        emit loadFailed(path, failures.value(path, LoadError::Failed), serial);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+    return serial;
 }
 
 void FakeMediaPlayer::answerLoad() {
@@ -151,7 +152,7 @@ void FakeMediaPlayer::answerLoad() {
     if (m_known.contains(m_heldPath))
         commitLoad(m_heldPath);
     else
-        emit loadFailed(m_heldPath, failures.value(m_heldPath, LoadError::Failed));
+        emit loadFailed(m_heldPath, failures.value(m_heldPath, LoadError::Failed), m_loadSerial);
 }
 
 void FakeMediaPlayer::play() {

@@ -60,7 +60,7 @@ public:
     // Loads at once, for a test's set-up: no event loop turn between the
     // drop of the old media and the outcome. Not part of IMediaPlayer.
     bool load(const QString& path);
-    void loadAsync(const QString& path) override;
+    LoadSerial loadAsync(const QString& path) override;
     QString fileName() const override { return m_fileName; }
     void play() override;
     void stop() override;

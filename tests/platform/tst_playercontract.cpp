@@ -295,19 +295,23 @@ const QList<std::pair<const char*, Case>>& cases() {
              settle(p);
              verifyEmpty(p);
          }},
-        {"asynchronous loads report from the event loop",
+        {"asynchronous loads report from the event loop, with their serials",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
              QSignalSpy loaded(&p, &IMediaPlayer::loaded);
              QSignalSpy failed(&p, &IMediaPlayer::loadFailed);
-             p.loadAsync(media("no-such-file.mp4"));
+             const LoadSerial missing = p.loadAsync(media("no-such-file.mp4"));
+             QVERIFY(missing != 0);
              QCOMPARE(failed.count(), 0);
              QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
              QCOMPARE(failed.at(0).at(0).toString(), media("no-such-file.mp4"));
+             QCOMPARE(failed.at(0).at(2).value<LoadSerial>(), missing);
              verifyEmpty(p);
-             p.loadAsync(media("tone.mp3"));
+             const LoadSerial tone = p.loadAsync(media("tone.mp3"));
+             QVERIFY(tone > missing);
              QCOMPARE(loaded.count(), 0);
              QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
+             QCOMPARE(loaded.at(0).at(0).value<LoadSerial>(), tone);
              QCOMPARE(p.fileName(), media("tone.mp3"));
              QCOMPARE(p.state(), MediaState::Stopped);
              QCOMPARE(p.videoSize(), QSizeF(0, 0));

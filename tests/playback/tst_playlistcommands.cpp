@@ -139,6 +139,8 @@ private slots:
     void staleAnswersAreDropped();
     void networkAddressesMayPlay_data();
     void networkAddressesMayPlay();
+    void picturesOfAddressesStayInThePicturesFolder_data();
+    void picturesOfAddressesStayInThePicturesFolder();
 };
 
 void PlaylistCommandsTest::pathParts_data() {
@@ -783,8 +785,9 @@ void PlaylistCommandsTest::stopDuringALoadHoldsAfterIt() {
     QVERIFY(r.transportTimer.isActive());
 }
 
-// An answer that belongs to an older load than the pending one (a failure
-// for another path, a success for another file) is not the pending load's.
+// An answer that carries another load's serial than the pending one's (an
+// older load of another file, or of the same file) is not the pending
+// load's.
 void PlaylistCommandsTest::staleAnswersAreDropped() {
     Rig r;
     const QString older = r.media("older.mp4");
@@ -795,10 +798,12 @@ void PlaylistCommandsTest::staleAnswersAreDropped() {
     QObject::connect(&r.control, &PlaylistCommands::loadFailed,
                      [&](const QString& path) { failed.append(path); });
     r.control.loadAndPlay(newer, [&](bool ok) { outcomes.append(ok ? "loaded" : "failed"); });
-    emit r.player.loadFailed(older, LoadError::Failed);
+    const LoadSerial first = 1;
+    emit r.player.loadFailed(older, LoadError::Failed, first);
+    emit r.player.loadFailed(newer, LoadError::Failed, first);
+    emit r.player.loaded(first);
     QVERIFY(r.control.loadPending());
-    QVERIFY(r.player.load(older)); // the player holds the older file at once
-    r.player.loadAsync(newer);
+    QVERIFY(outcomes.isEmpty());
     r.settle();
     QCOMPARE(outcomes, QStringList{"loaded"});
     QVERIFY(failed.isEmpty());
@@ -850,6 +855,42 @@ void PlaylistCommandsTest::networkAddressesMayPlay() {
     QVERIFY(r.dialogs.messages.isEmpty());
     QCOMPARE(r.player.fileName(), entry);
     QCOMPARE(r.player.state(), MediaState::Playing);
+}
+
+void PlaylistCommandsTest::picturesOfAddressesStayInThePicturesFolder_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("stem");
+    QTest::addRow("file name") << "http://127.0.0.1:9/movies/clip.mp4?x=1"
+                               << "clip";
+    QTest::addRow("encoded name") << "https://127.0.0.1:9/a%20b.mp4"
+                                  << "a b";
+    QTest::addRow("no name") << "http://127.0.0.1:9/"
+                             << "127.0.0.1";
+    QTest::addRow("dot dot") << "rtsp://127.0.0.1:9/cam/../"
+                             << "127.0.0.1";
+}
+
+// Pictures of a network address never go to a folder made from the address
+// (which would land relative to the working folder): they go to the user's
+// pictures folder, named after the address's file.
+void PlaylistCommandsTest::picturesOfAddressesStayInThePicturesFolder() {
+    QFETCH(QString, entry);
+    QFETCH(QString, stem);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    Rig r;
+    r.player.addMedia(entry, 10 * kSecond);
+    r.control.addAndPlay(entry);
+    r.settle();
+    qputenv("HOME", oldHome);
+    QCOMPARE(r.player.fileName(), entry);
+    QVERIFY2(QDir::isAbsolutePath(r.state.fileDir), qPrintable(r.state.fileDir));
+    QVERIFY(r.state.fileDir.startsWith(home.path() + "/"));
+    QVERIFY(r.state.fileDir.endsWith("/"));
+    QCOMPARE(r.state.fileStem, stem);
+    QCOMPARE(pictureFolderOf("/v/clip.mp4"), QString("/v/"));
+    QCOMPARE(pictureStemOf("/v/clip.mp4"), QString("clip"));
 }
 
 QTEST_MAIN(PlaylistCommandsTest)
