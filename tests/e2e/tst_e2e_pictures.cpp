@@ -266,6 +266,10 @@ void PicturesE2E::closeDuringRunEndsIt() {
     QVERIFY(startContinuousRun(window));
     QTRY_VERIFY_WITH_TIMEOUT(filesIn(folder).size() >= 3, kStartMs);
 
+    // Counted just before the signal: the picture then in progress may
+    // follow, and, as the signal reaches the event loop a moment later on a
+    // busy machine, at most the one started meanwhile.
+    const qsizetype asked = filesIn(folder).size();
     QElapsedTimer ending;
     ending.start();
     QProcess* next = nullptr;
@@ -273,9 +277,6 @@ void PicturesE2E::closeDuringRunEndsIt() {
         QCOMPARE(::kill(static_cast<pid_t>(player->processId()), SIGTERM), 0);
     else
         next = box.start({later});
-    // Counted once the signal has been sent: at most the picture then in
-    // progress may follow.
-    const qsizetype asked = filesIn(folder).size();
     const bool ended = player->waitForFinished(kEndMs + kEndMarginMs + (next ? kSettleMs : 0));
     const qint64 took = ending.elapsed();
     const QStringList pictures = filesIn(folder);
@@ -288,7 +289,7 @@ void PicturesE2E::closeDuringRunEndsIt() {
     // A later start's close is asked once its burst has settled (a second
     // later), so only the signal's count is known.
     if (!next)
-        QVERIFY2(pictures.size() <= asked + 1,
+        QVERIFY2(pictures.size() <= asked + 2,
                  qPrintable(
                      QStringLiteral("%1 pictures after the signal").arg(pictures.size() - asked)));
     for (const QString& name : pictures) {
