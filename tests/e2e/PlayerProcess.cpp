@@ -113,6 +113,23 @@ QRect PlayerSandbox::windowGeometry(const QString& window) {
     return r;
 }
 
+QRect PlayerSandbox::clientArea(const QString& window) {
+    QRect r;
+    for (const QString& line : run("xwininfo", {"-id", window}).split('\n')) {
+        const QString key = line.section(':', 0, 0).trimmed();
+        const int value = line.section(':', 1).trimmed().toInt();
+        if (key == "Absolute upper-left X")
+            r.moveLeft(value);
+        else if (key == "Absolute upper-left Y")
+            r.moveTop(value);
+        else if (key == "Width")
+            r.setWidth(value);
+        else if (key == "Height")
+            r.setHeight(value);
+    }
+    return r;
+}
+
 QMargins PlayerSandbox::frameExtents(const QString& window) {
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
     const QString out = run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});

@@ -42,6 +42,9 @@ public:
     static QStringList playerWindows();
     // Client-area geometry on the screen.
     static QRect windowGeometry(const QString& window);
+    // The client area as the X server has it (xwininfo): exact under
+    // openbox, where xdotool's position is off by the frame; for pixel work.
+    static QRect clientArea(const QString& window);
     // The frame the window manager has put around the window (left, top,
     // right, bottom); null while it has none.
     static QMargins frameExtents(const QString& window);

@@ -59,28 +59,6 @@ QString playerctl(const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// The client area of a window as the X server has it.
-QRect clientArea(const QString& window) {
-    QProcess p;
-    p.start("xwininfo", {"-id", window});
-    if (!p.waitForFinished(10000))
-        return {};
-    QRect r;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-        const QString key = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (key == "Absolute upper-left X")
-            r.moveLeft(value);
-        else if (key == "Absolute upper-left Y")
-            r.moveTop(value);
-        else if (key == "Width")
-            r.setWidth(value);
-        else if (key == "Height")
-            r.setHeight(value);
-    }
-    return r;
-}
-
 // Moves the pointer to `at` (the pointer may be there already, where
 // xdotool's --sync would wait for a move that never comes).
 bool movePointer(const QPoint& at) {
@@ -93,14 +71,14 @@ bool movePointer(const QPoint& at) {
 // A point of the playlist below its first entries (the list fills the top
 // of the file panel at the right, under the Now/Up/Down row).
 QPoint belowTheEntries(const QString& window) {
-    const QRect client = clientArea(window);
+    const QRect client = PlayerSandbox::clientArea(window);
     return {client.right() - 100, client.top() + 25 + 110};
 }
 
 // The position bar: the bottom 22 rows of the control strip, 237 from the
 // left, 372 wide.
 QImage positionBar(const QString& window) {
-    const QRect client = clientArea(window);
+    const QRect client = PlayerSandbox::clientArea(window);
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, client.x() + 237, client.bottom() - 21, 372, 22)
         .toImage();

@@ -80,29 +80,6 @@ QString xdotoolOutput(const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// The client area of a window on the screen, as the X server has it
-// (xdotool's position is off by the frame under openbox).
-QRect clientArea(const QString& window) {
-    QProcess p;
-    p.start("xwininfo", {"-id", window});
-    if (!p.waitForFinished(10000))
-        return {};
-    QRect r;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-        const QString key = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (key == "Absolute upper-left X")
-            r.moveLeft(value);
-        else if (key == "Absolute upper-left Y")
-            r.moveTop(value);
-        else if (key == "Width")
-            r.setWidth(value);
-        else if (key == "Height")
-            r.setHeight(value);
-    }
-    return r;
-}
-
 QImage screenArea(const QRect& r) {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
@@ -347,7 +324,7 @@ void OddVideoE2E::playsSnapshotsAndPreviews() {
     QVERIFY2(
         waitFor(
             [&] {
-                client = clientArea(window);
+                client = PlayerSandbox::clientArea(window);
                 return client.width() > 500 && client.height() > 300
                            ? QString()
                            : QString("laid out as %1x%2").arg(client.width()).arg(client.height());
@@ -428,7 +405,7 @@ void OddVideoE2E::playsSnapshotsAndPreviews() {
     QVERIFY2(waitFor(
                  [&] {
                      return about("seek preview",
-                                  mismatch(screenArea(clientArea(viewWindow)), odd));
+                                  mismatch(screenArea(PlayerSandbox::clientArea(viewWindow)), odd));
                  },
                  kStepMs, why),
              qPrintable(why));

@@ -60,24 +60,6 @@ QStringList chapterPanels() {
     return visibleWindows(QStringLiteral("^Velumo チャプターパネル"));
 }
 
-// The client area of a window on the screen, as the X server has it.
-QRect clientArea(const QString& window) {
-    QRect r;
-    for (const QString& line : run("xwininfo", {"-id", window}).split('\n')) {
-        const QString key = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (key == "Absolute upper-left X")
-            r.moveLeft(value);
-        else if (key == "Absolute upper-left Y")
-            r.moveTop(value);
-        else if (key == "Width")
-            r.setWidth(value);
-        else if (key == "Height")
-            r.setHeight(value);
-    }
-    return r;
-}
-
 // Presses `button` (1 left, 3 right) at `point` of the screen, as a hand does.
 bool clickAt(QPoint point, int button) {
     return xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y()),
@@ -151,7 +133,7 @@ QString PicturesE2E::waitForWindow() {
 }
 
 bool PicturesE2E::startContinuousRun(const QString& window) {
-    if (!clickAt(chapterButton(clientArea(window)), 1))
+    if (!clickAt(chapterButton(PlayerSandbox::clientArea(window)), 1))
         return false;
     QDeadlineTimer deadline(kStartMs);
     while (continuousDialogs().isEmpty() && !deadline.hasExpired())
@@ -160,7 +142,7 @@ bool PicturesE2E::startContinuousRun(const QString& window) {
         return false;
     // Its yes button: 105 x 22 at 233, 33 of the dialog; 10 s is the first
     // interval of its list.
-    const QRect dialog = clientArea(continuousDialogs().first());
+    const QRect dialog = PlayerSandbox::clientArea(continuousDialogs().first());
     xdotool({"mousemove", "--sync", QString::number(dialog.x() + 185),
              QString::number(dialog.y() + 43), "click", "1"});
     QTest::qWait(300);
@@ -215,7 +197,7 @@ void PicturesE2E::fullDiskSaysSoAndLeavesNoPicture() {
     if (continuous)
         QVERIFY(startContinuousRun(window));
     else
-        QVERIFY(clickAt(snapButton(clientArea(window)), 3));
+        QVERIFY(clickAt(snapButton(PlayerSandbox::clientArea(window)), 3));
     // The error box, not the confirmation: the failure, which it shows, is
     // also logged.
     QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, kStartMs);
@@ -328,7 +310,7 @@ void PicturesE2E::terminationAsksNothing() {
     const QString window = waitForWindow();
     QVERIFY(!window.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(isRed(PlayerSandbox::videoCentre(window)), kStartMs);
-    QVERIFY(clickAt(chapterButton(clientArea(window)), 3));
+    QVERIFY(clickAt(chapterButton(PlayerSandbox::clientArea(window)), 3));
     QTRY_COMPARE_WITH_TIMEOUT(chapterPanels().size(), 1, kStartMs);
     QVERIFY(messageBoxes().isEmpty());
     if (questionShowing) {

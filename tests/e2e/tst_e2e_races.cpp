@@ -63,31 +63,13 @@ QStringList continuousDialogs() {
     return windowsNamed(QStringLiteral("^Velumo 連続スナップショット"));
 }
 
-// The client area of a window on the screen, as the X server has it.
-QRect clientArea(const QString& window) {
-    QRect r;
-    for (const QString& line : run(QStringLiteral("xwininfo"), {"-id", window}).split('\n')) {
-        const QString key = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (key == "Absolute upper-left X")
-            r.moveLeft(value);
-        else if (key == "Absolute upper-left Y")
-            r.moveTop(value);
-        else if (key == "Width")
-            r.setWidth(value);
-        else if (key == "Height")
-            r.setHeight(value);
-    }
-    return r;
-}
-
 // The client area once the window manager has placed the window: the same
 // in two reads half a second apart (bounded to 10 s).
 QRect placedClientArea(const QString& window) {
-    QRect before = clientArea(window);
+    QRect before = PlayerSandbox::clientArea(window);
     for (int i = 0; i < 20; ++i) {
         QTest::qWait(500);
-        const QRect now = clientArea(window);
+        const QRect now = PlayerSandbox::clientArea(window);
         if (now == before && now.isValid())
             return now;
         before = now;
@@ -163,7 +145,7 @@ bool startContinuousRun(const QRect& client) {
     QStringList dialogs;
     if (!QTest::qWaitFor([&] { return !(dialogs = continuousDialogs()).isEmpty(); }, 5000))
         return false;
-    const QRect dialog = clientArea(dialogs.first());
+    const QRect dialog = PlayerSandbox::clientArea(dialogs.first());
     // "はい (スナップ作成)" at (233, 33), 105 x 22.
     click({dialog.x() + 233 + 52, dialog.y() + 33 + 11}, 1);
     return true;

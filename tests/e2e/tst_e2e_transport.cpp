@@ -47,29 +47,6 @@ bool xdotool(const QStringList& args) {
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
 
-// The client area of a window on the screen, as the X server has it
-// (xdotool's position is off by the frame under openbox).
-QRect clientArea(const QString& window) {
-    QProcess p;
-    p.start("xwininfo", {"-id", window});
-    if (!p.waitForFinished(10000))
-        return {};
-    QRect r;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-        const QString key = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (key == "Absolute upper-left X")
-            r.moveLeft(value);
-        else if (key == "Absolute upper-left Y")
-            r.moveTop(value);
-        else if (key == "Width")
-            r.setWidth(value);
-        else if (key == "Height")
-            r.setHeight(value);
-    }
-    return r;
-}
-
 // Where the main window's seek slider and position bar lie in its client
 // area: the control strip is the bottom 50 rows; its seek panel starts 237
 // from the left and is 372 wide, the slider 27 high at its top, the bar 22
@@ -270,7 +247,7 @@ void TransportE2E::heldSliderDragPlaysFromWhereItIsLetGo() {
     QElapsedTimer playing;
     playing.start();
     QTest::qWait(1500);
-    const QRect client = clientArea(window);
+    const QRect client = PlayerSandbox::clientArea(window);
     QVERIFY(client.isValid());
     const QRect slider = sliderArea(client);
     // The thumb where the playing position has it now (it moves about 3
@@ -309,7 +286,7 @@ void TransportE2E::idleBarStandsStill() {
     // Away from the bar, so that no hover changes it.
     xdotool({"mousemove", "0", "0"});
     QTest::qWait(1500);
-    const QRect bar = barArea(clientArea(window));
+    const QRect bar = barArea(PlayerSandbox::clientArea(window));
     const QImage first = screenArea(bar);
     QVERIFY(!first.isNull());
     for (int i = 0; i < 5; ++i) {
