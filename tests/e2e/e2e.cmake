@@ -29,12 +29,12 @@ velumo_test(tst_e2e_mpris
     DISPLAY SERIAL TIMEOUT 300)
 add_dependencies(tst_e2e_mpris velumo)
 velumo_test(tst_e2e_streams
-    SOURCES e2e/tst_e2e_streams.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    SOURCES e2e/tst_e2e_streams.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp e2e/LocalPort.h e2e/LocalPort.cpp
     LIBS Qt6::Network
     DISPLAY SERIAL TIMEOUT 600)
 add_dependencies(tst_e2e_streams velumo)
 velumo_test(tst_e2e_races
-    SOURCES e2e/tst_e2e_races.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    SOURCES e2e/tst_e2e_races.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp e2e/LocalPort.h e2e/LocalPort.cpp
     LIBS Qt6::Network
     DISPLAY SERIAL TIMEOUT 900)
 add_dependencies(tst_e2e_races velumo)
@@ -47,7 +47,7 @@ velumo_test(tst_e2e_oddvideo
     DISPLAY MEDIA SERIAL TIMEOUT 900)
 add_dependencies(tst_e2e_oddvideo velumo)
 velumo_test(tst_e2e_loads
-    SOURCES e2e/tst_e2e_loads.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    SOURCES e2e/tst_e2e_loads.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp e2e/LocalPort.h e2e/LocalPort.cpp
     LIBS Qt6::Network
     DISPLAY SERIAL TIMEOUT 600)
 add_dependencies(tst_e2e_loads velumo)

@@ -1,3 +1,4 @@
+#include "LocalPort.h"
 #include "PlayerProcess.h"
 #include "SessionBus.h"
 #include "TestUtil.h"
@@ -152,26 +153,6 @@ bool makePicture(const QString& path, const QString& colour) {
     p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                        QString("color=c=%1:s=320x240").arg(colour), "-frames:v", "1", path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-bool waitForListener(quint16 port, int msec) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < msec) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(500))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
 }
 
 // An HTTP server on 127.0.0.1 serving a folder of the test's, each answer

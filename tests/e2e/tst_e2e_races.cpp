@@ -1,3 +1,4 @@
+#include "LocalPort.h"
 #include "PlayerProcess.h"
 #include "SessionBus.h"
 #include "TestUtil.h"
@@ -191,20 +192,6 @@ qint64 wakeups(qint64 pid) {
         }
     }
     return n;
-}
-
-// Waits, bounded, until something accepts connections on `port`.
-bool waitForListener(quint16 port, int msec) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < msec) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(500))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
 }
 
 // ffmpeg makes a clip of one colour at 160x120, a frame a second and a key

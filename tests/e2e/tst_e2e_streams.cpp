@@ -1,3 +1,4 @@
+#include "LocalPort.h"
 #include "PlayerProcess.h"
 #include "TestUtil.h"
 
@@ -20,28 +21,6 @@ constexpr int kStartMs = 30000;
 QString waitForWindow() {
     [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
     return PlayerSandbox::playerWindows().value(0);
-}
-
-// A free TCP port on 127.0.0.1 (free when asked; a helper binds it next).
-quint16 freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-// Waits, bounded, until something accepts connections on `port`.
-bool waitForListener(quint16 port, int msec) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < msec) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(500))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
 }
 
 // A process of the test's own, ended (terminate, then kill, both bounded)
