@@ -10,7 +10,7 @@ packages=(
     libmpv-dev libpulse-dev pulseaudio pulseaudio-utils
     fonts-ipafont-gothic
     ffmpeg mpv xvfb xauth openbox xdotool x11-utils imagemagick hyperfine time
-    dbus-daemon playerctl
+    dbus-daemon playerctl openssl ca-certificates python3
     dpkg-dev appstream desktop-file-utils lintian
 )
 
