@@ -11,7 +11,7 @@
 #include "app/IniFile.h"
 #include "app/ListFile.h"
 #include "app/Settings.h"
-#include "platform/FileReplace.h"
+#include "platform/files/FileReplace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,8 +14,8 @@
 // usage: bench_seekpreview FILE [MOVES]   (needs an X display)
 
 #include "forms/ViewWindow.h"
-#include "platform/IMediaView.h"
-#include "platform/MpvBackend.h"
+#include "platform/api/IMediaView.h"
+#include "platform/mpv/MpvBackend.h"
 #include "playback/PlayerState.h"
 #include "playback/Previews.h"
 #include "playback/TimeText.h"

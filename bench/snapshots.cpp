@@ -7,11 +7,11 @@
 // temporary folder.
 
 #include "snapshots/Snapshots.h"
-#include "platform/IClipboard.h"
-#include "platform/IDialogs.h"
-#include "platform/IKeyState.h"
-#include "platform/MpvBackend.h"
-#include "platform/PlayerFrameSource.h"
+#include "platform/api/IClipboard.h"
+#include "platform/api/IDialogs.h"
+#include "platform/api/IKeyState.h"
+#include "platform/mpv/MpvBackend.h"
+#include "platform/mpv/PlayerFrameSource.h"
 #include "playback/Playlist.h"
 #include "snapshots/ContinuousRun.h"
 #include "snapshots/IBusyState.h"

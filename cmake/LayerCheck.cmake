@@ -1,16 +1,17 @@
-# Fails when a source file includes a header of a higher layer, or when the
-# layers below the windows include a platform implementation instead of an
-# interface.
-# Usage: cmake -DSOURCE_DIR=<repo>/src -DPLATFORM_INTERFACES=<a,b,...> -P LayerCheck.cmake
-# PLATFORM_INTERFACES: the files of the platform's interfaces target.
+# Fails when a source file includes a header of a higher layer, or when a
+# layer other than the program includes a platform implementation instead of
+# an interface.
+# Usage: cmake -DSOURCE_DIR=<repo>/src -P LayerCheck.cmake
 #
 # Layers from the bottom: platform, playback, snapshots, app, forms, program,
 # then main.cpp on top. A file may include headers of its own layer and of the
-# layers below it, always by module path ("platform/IMediaPlayer.h").
+# layers below it, always by module path ("platform/api/IMediaPlayer.h").
+# The platform's folders api/ and files/ are what the layers above may use;
+# its other folders (mpv/, instance/, desktop/, audio/) are implementations,
+# which only the platform itself and the program layer, where the object
+# graph is built, may include.
 set(layers platform playback snapshots app forms program)
-# What playback, snapshots and app may take from the platform: the headers of its
-# interfaces target.
-string(REPLACE "," ";" platform_interfaces "${PLATFORM_INTERFACES}")
+set(platform_open api files)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
@@ -31,10 +32,10 @@ foreach(source ${sources})
             string(APPEND faults "  ${source}: \"${header}\" names no module\n")
         elseif(target GREATER rank)
             string(APPEND faults "  ${source}: \"${header}\" is a higher layer\n")
-        elseif(module STREQUAL "platform" AND first MATCHES "^(playback|snapshots|app)$")
-            string(REGEX REPLACE "^platform/" "" name "${header}")
-            list(FIND platform_interfaces "${name}" allowed)
-            if(allowed EQUAL -1)
+        elseif(module STREQUAL "platform" AND NOT source MATCHES "^(platform|forms|program)/|^main.cpp$")
+            string(REGEX MATCH "^platform/([^/]+)/" folder "${header}")
+            list(FIND platform_open "${CMAKE_MATCH_1}" open)
+            if(NOT folder OR open EQUAL -1)
                 string(APPEND faults "  ${source}: \"${header}\" is a platform implementation\n")
             endif()
         endif()

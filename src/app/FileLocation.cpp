@@ -1,7 +1,7 @@
 #include "app/FileLocation.h"
 
-#include "platform/FileReplace.h"
-#include "platform/PathBytes.h"
+#include "platform/files/FileReplace.h"
+#include "platform/files/PathBytes.h"
 
 #include <QDir>
 #include <QFile>

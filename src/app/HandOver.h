@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IInstance.h"
+#include "platform/api/IInstance.h"
 
 #include <QElapsedTimer>
 #include <QList>

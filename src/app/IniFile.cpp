@@ -1,6 +1,6 @@
 #include "app/IniFile.h"
 
-#include "platform/FileReplace.h"
+#include "platform/files/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/ListFile.h"
 
-#include "platform/FileReplace.h"
-#include "platform/PathBytes.h"
+#include "platform/files/FileReplace.h"
+#include "platform/files/PathBytes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/SessionStore.h"
 
 #include "app/IniFile.h"
-#include "platform/MessageText.h"
+#include "platform/api/MessageText.h"
 
 #include <utility>
 

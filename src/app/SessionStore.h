@@ -3,7 +3,7 @@
 #include "app/FileLocation.h"
 #include "app/ListFile.h"
 #include "app/Settings.h"
-#include "platform/IDialogs.h"
+#include "platform/api/IDialogs.h"
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IDialogs.h"
+#include "platform/api/IDialogs.h"
 
 #include <QImage>
 #include <QLocale>

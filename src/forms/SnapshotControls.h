@@ -1,10 +1,10 @@
 #pragma once
 
 #include "forms/BusyState.h"
-#include "platform/IClipboard.h"
-#include "platform/IDialogs.h"
-#include "platform/IFrameSource.h"
-#include "platform/IKeyState.h"
+#include "platform/api/IClipboard.h"
+#include "platform/api/IDialogs.h"
+#include "platform/api/IFrameSource.h"
+#include "platform/api/IKeyState.h"
 #include "snapshots/ChapterCommands.h"
 #include "snapshots/ContinuousRun.h"
 #include "snapshots/Snapshots.h"

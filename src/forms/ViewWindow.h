@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IMediaBackend.h"
+#include "platform/api/IMediaBackend.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/IDesktopControls.h"
-#include "platform/IMediaPlayer.h"
+#include "platform/api/IDesktopControls.h"
+#include "platform/api/IMediaPlayer.h"
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 #include "playback/PlaylistCommands.h"

@@ -1,7 +1,7 @@
 #include "playback/PlaylistCommands.h"
 
-#include "platform/MessageText.h"
-#include "platform/PathBytes.h"
+#include "platform/api/MessageText.h"
+#include "platform/files/PathBytes.h"
 
 #include <QDir>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/IMediaPlayer.h"
-#include "platform/MediaTime.h"
+#include "platform/api/IMediaPlayer.h"
+#include "platform/api/MediaTime.h"
 #include "playback/PlayerState.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IMediaPlayer.h"
+#include "platform/api/IMediaPlayer.h"
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 #include "playback/PlaylistCommands.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/IClock.h"
-#include "platform/IDialogs.h"
-#include "platform/IMediaPlayer.h"
+#include "platform/api/IClock.h"
+#include "platform/api/IDialogs.h"
+#include "platform/api/IMediaPlayer.h"
 #include "playback/PlayerState.h"
 #include "playback/TimeText.h"
 

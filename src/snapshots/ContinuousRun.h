@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/IClipboard.h"
-#include "platform/IDialogs.h"
-#include "platform/IFrameSource.h"
-#include "platform/IKeyState.h"
-#include "platform/IMediaPlayer.h"
+#include "platform/api/IClipboard.h"
+#include "platform/api/IDialogs.h"
+#include "platform/api/IFrameSource.h"
+#include "platform/api/IKeyState.h"
+#include "platform/api/IMediaPlayer.h"
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 #include "snapshots/CommandGate.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MediaTime.h"
+#include "platform/api/MediaTime.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileReplace.h"
-#include "platform/MediaTime.h"
+#include "platform/files/FileReplace.h"
+#include "platform/api/MediaTime.h"
 
 #include <QImage>
 #include <QString>

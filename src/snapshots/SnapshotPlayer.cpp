@@ -1,6 +1,6 @@
 #include "snapshots/SnapshotPlayer.h"
 
-#include "platform/MessageText.h"
+#include "platform/api/MessageText.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/IDialogs.h"
-#include "platform/IMediaPlayer.h"
+#include "platform/api/IDialogs.h"
+#include "platform/api/IMediaPlayer.h"
 #include "playback/Playlist.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "snapshots/Snapshots.h"
 
-#include "platform/MessageText.h"
+#include "platform/api/MessageText.h"
 #include "snapshots/SnapshotPlayer.h"
 
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/IDialogs.h"
-#include "platform/IFrameSource.h"
-#include "platform/IMediaPlayer.h"
+#include "platform/api/IDialogs.h"
+#include "platform/api/IFrameSource.h"
+#include "platform/api/IMediaPlayer.h"
 #include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 #include "playback/TimeText.h"

@@ -1,6 +1,6 @@
 #include "TestUtil.h"
 #include "app/FileLocation.h"
-#include "platform/FileReplace.h"
+#include "platform/files/FileReplace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/IniFile.h"
 #include "app/ListFile.h"
-#include "platform/FileReplace.h"
+#include "platform/files/FileReplace.h"
 
 #include <QDir>
 #include <QTemporaryDir>

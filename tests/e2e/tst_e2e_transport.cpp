@@ -6,7 +6,7 @@
 #include "TestUtil.h"
 #include "forms/MainWindow.h"
 #include "forms/Theme.h"
-#include "platform/MpvBackend.h"
+#include "platform/mpv/MpvBackend.h"
 #include "playback/PlaylistCommands.h"
 #include "program/Program.h"
 

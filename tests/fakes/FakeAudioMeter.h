@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IAudioMeter.h"
+#include "platform/api/IAudioMeter.h"
 
 #include <functional>
 #include <utility>

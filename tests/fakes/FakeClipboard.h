@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IClipboard.h"
+#include "platform/api/IClipboard.h"
 
 namespace velumo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IClock.h"
+#include "platform/api/IClock.h"
 
 namespace velumo {
 

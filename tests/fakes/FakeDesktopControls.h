@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IDesktopControls.h"
+#include "platform/api/IDesktopControls.h"
 
 #include <QList>
 

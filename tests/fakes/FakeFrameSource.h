@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IFrameSource.h"
+#include "platform/api/IFrameSource.h"
 #include "snapshots/IBusyState.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IKeyState.h"
+#include "platform/api/IKeyState.h"
 
 namespace velumo {
 

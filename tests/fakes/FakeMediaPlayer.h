@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/IMediaBackend.h"
-#include "platform/IMediaPlayer.h"
-#include "platform/IMediaView.h"
+#include "platform/api/IMediaBackend.h"
+#include "platform/api/IMediaPlayer.h"
+#include "platform/api/IMediaView.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IMediaPlayer.h"
+#include "platform/api/IMediaPlayer.h"
 
 #include <QSignalSpy>
 #include <QString>

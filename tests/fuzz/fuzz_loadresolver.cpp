@@ -5,7 +5,7 @@
 // once, as from mpv.
 
 #include "FuzzCheck.h"
-#include "platform/MpvLoadResolver.h"
+#include "platform/mpv/MpvLoadResolver.h"
 
 #include <QSet>
 

@@ -4,9 +4,9 @@
 
 #include "FrameCompare.h"
 #include "LoadWait.h"
-#include "platform/FrameGrabber.h"
-#include "platform/MpvPlayer.h"
-#include "platform/MpvView.h"
+#include "platform/api/FrameGrabber.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "platform/mpv/MpvView.h"
 
 #include <QSignalSpy>
 #include <QTest>

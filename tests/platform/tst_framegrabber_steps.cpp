@@ -3,7 +3,7 @@
 
 #include "FakeMediaPlayer.h"
 #include "LoadWait.h"
-#include "platform/FrameGrabber.h"
+#include "platform/api/FrameGrabber.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "platform/QtClipboard.h"
-#include "platform/X11KeyState.h"
+#include "platform/desktop/QtClipboard.h"
+#include "platform/desktop/X11KeyState.h"
 
 #include <QProcess>
 #include <QStandardPaths>

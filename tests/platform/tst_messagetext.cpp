@@ -1,5 +1,5 @@
-#include "platform/MessageText.h"
-#include "platform/QtDialogs.h"
+#include "platform/api/MessageText.h"
+#include "platform/desktop/QtDialogs.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "SessionBus.h"
-#include "platform/MprisControls.h"
-#include "platform/PathBytes.h"
+#include "platform/desktop/MprisControls.h"
+#include "platform/files/PathBytes.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -3,8 +3,8 @@
 // as this test runs without a GUI application).
 
 #include "LoadWait.h"
-#include "platform/MpvHandle.h"
-#include "platform/MpvPlayer.h"
+#include "platform/mpv/MpvHandle.h"
+#include "platform/mpv/MpvPlayer.h"
 
 #include <QDir>
 #include <QFile>

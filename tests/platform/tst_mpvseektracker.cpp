@@ -1,4 +1,4 @@
-#include "platform/MpvSeekTracker.h"
+#include "platform/mpv/MpvSeekTracker.h"
 
 #include <QTest>
 

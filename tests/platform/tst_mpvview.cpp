@@ -4,9 +4,9 @@
 
 #include "FakeMediaPlayer.h"
 #include "LoadWait.h"
-#include "platform/MpvBackend.h"
-#include "platform/MpvPlayer.h"
-#include "platform/MpvView.h"
+#include "platform/mpv/MpvBackend.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "platform/mpv/MpvView.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

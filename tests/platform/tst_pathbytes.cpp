@@ -1,4 +1,4 @@
-#include "platform/PathBytes.h"
+#include "platform/files/PathBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>

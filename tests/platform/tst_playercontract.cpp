@@ -4,8 +4,8 @@
 
 #include "FakeMediaPlayer.h"
 #include "LoadWait.h"
-#include "platform/MpvBackend.h"
-#include "platform/MpvPlayer.h"
+#include "platform/mpv/MpvBackend.h"
+#include "platform/mpv/MpvPlayer.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "platform/PulseMeter.h"
+#include "platform/audio/PulseMeter.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
 #include "TestUtil.h"
-#include "platform/MessageText.h"
-#include "platform/PathBytes.h"
+#include "platform/api/MessageText.h"
+#include "platform/files/PathBytes.h"
 #include "playback/PlaylistCommands.h"
 
 #include <QDir>

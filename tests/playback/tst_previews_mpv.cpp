@@ -1,7 +1,7 @@
 // The hover previews on real libmpv players (without views) and the
 // generated test media.
 
-#include "platform/MpvBackend.h"
+#include "platform/mpv/MpvBackend.h"
 #include "playback/Previews.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "FakeAudioMeter.h"
 #include "FakeMediaPlayer.h"
+#include "playback/LevelMeter.h"
 #include "playback/VolumeControl.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 #include "FakeMediaPlayer.h"
-#include "platform/PlayerFrameSource.h"
+#include "platform/mpv/PlayerFrameSource.h"
 
 #include <QSignalSpy>
 #include <QtTest>

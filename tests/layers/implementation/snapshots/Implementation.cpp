@@ -1,1 +1,1 @@
-#include "platform/MpvPlayer.h"
+#include "platform/mpv/MpvPlayer.h"

@@ -1,0 +1,283 @@
+#include "platform/mpv/MpvView.h"
+
+#include "platform/mpv/MpvHandle.h"
+#include "platform/mpv/MpvPlayer.h"
+
+#include <QExposeEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace velumo {
+
+namespace detail {
+
+// The view's widget: paints the software picture (or black) and reports
+// paints and resizes.
+class MpvViewWidget final : public QWidget {
+public:
+    explicit MpvViewWidget(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    std::function<void(QWidget&)> onPaint;
+    std::function<void()> onResize;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (onPaint)
+            onPaint(*this);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (onResize)
+            onResize();
+    }
+};
+
+// Native child window that mpv draws into with the renderer's OpenGL
+// context. Input passes through to the widgets beneath.
+class MpvVideoWindow final : public QWindow {
+public:
+    MpvVideoWindow() {
+        setSurfaceType(QWindow::OpenGLSurface);
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setSwapInterval(0);
+        setFormat(format);
+        setFlag(Qt::WindowTransparentForInput);
+    }
+    std::function<void()> onExpose;
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed() && onExpose)
+            onExpose();
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (isExposed() && onExpose)
+            onExpose();
+    }
+};
+
+} // namespace detail
+
+MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvViewWidget(parent)) {
+    setParent(m_widget);
+    m_widget->onPaint = [this](QWidget& widget) { paint(widget); };
+    m_widget->onResize = [this] {
+        if (m_container)
+            m_container->setGeometry(m_widget->rect());
+        if (m_api == MpvRenderer::Api::Software)
+            requestRedraw();
+    };
+    m_player = &player;
+    if (player.frameSink()) {
+        qCWarning(lcMpv) << player.name() << "has a view already; this one stays black";
+        return;
+    }
+    m_bound = true;
+    player.setFrameSink(this);
+    connect(&player, &IMediaPlayer::stateChanged, this, [this](MediaState state) {
+        if (state == MediaState::Unavailable)
+            drawBlack();
+    });
+    connect(&player, &IMediaPlayer::loaded, this, [this] {
+        m_awaitedSeek = 0;
+        m_drawnSeek = 0;
+        m_seekDrawPending = false;
+    });
+    connect(&player, &IMediaPlayer::seekFinished, this, [this](SeekSerial serial) {
+        m_awaitedSeek = serial;
+        m_seekDrawPending = true;
+        requestRedraw();
+    });
+    connect(&player, &QObject::destroyed, this, [this] { detachPlayer(); });
+
+    m_api = player.renderApi();
+    if (m_api == MpvRenderer::Api::OpenGL) {
+        m_window = new detail::MpvVideoWindow;
+        m_window->onExpose = [this] { redraw(); };
+        // The container owns the window.
+        m_container = QWidget::createWindowContainer(m_window, m_widget);
+        m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_container->setFocusPolicy(Qt::NoFocus);
+        m_container->setGeometry(m_widget->rect());
+        if (!player.renderer())
+            m_container->hide();
+    }
+}
+
+MpvView::~MpvView() {
+    if (m_bound && m_player)
+        m_player->setFrameSink(nullptr);
+}
+
+void MpvView::detachPlayer() {
+    // The player's renderer is gone with it.
+    m_bound = false;
+    m_player = nullptr;
+    drawBlack();
+}
+
+QWidget* MpvView::widget() {
+    return m_widget;
+}
+
+bool MpvView::isShown() const {
+    return m_widget->isVisible();
+}
+
+IMediaPlayer* MpvView::player() const {
+    return m_player.data();
+}
+
+MpvRenderer* MpvView::renderer() const {
+    return m_bound && m_player ? m_player->renderer() : nullptr;
+}
+
+bool MpvView::showsMedia() const {
+    return renderer() && m_player->state() != MediaState::Unavailable;
+}
+
+QSize MpvView::pixelSize() const {
+    const qreal ratio = m_widget->devicePixelRatioF();
+    return QSize(qRound(m_widget->width() * ratio), qRound(m_widget->height() * ratio))
+        .expandedTo(QSize(1, 1));
+}
+
+void MpvView::requestRedraw() {
+    if (m_redrawPosted)
+        return;
+    m_redrawPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_redrawPosted = false;
+            redraw();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvView::redraw() {
+    if (MpvRenderer* r = renderer(); r && showsMedia())
+        drawFrame(*r);
+    else
+        drawBlack();
+}
+
+void MpvView::useSoftware() {
+    // The renderer fell back to software: drop the native window.
+    delete m_container;
+    m_container = nullptr;
+    m_window = nullptr;
+    m_api = MpvRenderer::Api::Software;
+}
+
+bool MpvView::drawFrame(MpvRenderer& renderer) {
+    if (renderer.api() != m_api && renderer.api() == MpvRenderer::Api::Software)
+        useSoftware();
+    if (!showsMedia()) {
+        drawBlack();
+        return false;
+    }
+    if (m_api == MpvRenderer::Api::OpenGL) {
+        // Hidden while there was nothing to clear it with; its expose
+        // brings the next draw.
+        if (m_container->isHidden())
+            m_container->show();
+        if (!m_widget->isVisible() || !m_window->isExposed())
+            return false;
+        if (!renderer.renderToWindow(m_window, m_window->size() * m_window->devicePixelRatio()))
+            return false;
+        frameShown(renderer);
+        return true;
+    }
+    if (!m_widget->isVisible())
+        return false;
+    const QSize size = pixelSize();
+    if (m_image.size() != size) {
+        m_image = MpvRenderer::softwareTarget(size);
+    }
+    m_image.setDevicePixelRatio(m_widget->devicePixelRatioF());
+    if (!renderer.renderInto(m_image))
+        return false;
+    m_widget->update();
+    // Shown once painted; see paint().
+    if (renderer.framesTaken() != m_framesShown) {
+        m_framesShown = renderer.framesTaken();
+        emit frameDrawn();
+    }
+    return true;
+}
+
+void MpvView::frameShown(MpvRenderer& renderer) {
+    // A frame may have been taken by another render call (a grab) first;
+    // it is new here when drawn.
+    if (renderer.framesTaken() != m_framesShown) {
+        m_framesShown = renderer.framesTaken();
+        emit frameDrawn();
+    }
+    if (m_seekDrawPending) {
+        m_seekDrawPending = false;
+        m_drawnSeek = m_awaitedSeek;
+        emit seekFrameDrawn(m_drawnSeek);
+    }
+}
+
+void MpvView::drawBlack() {
+    m_image = QImage();
+    m_widget->update();
+    if (!m_window)
+        return;
+    QOpenGLContext* gl = renderer() ? renderer()->glContext() : nullptr;
+    if (!gl) {
+        // No context to clear the native window with (the player's core
+        // is not made yet, or the player is gone): the widget's black
+        // shows instead.
+        m_container->hide();
+        return;
+    }
+    if (!m_window->isExposed() || !gl->makeCurrent(m_window))
+        return;
+    gl->functions()->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
+    gl->swapBuffers(m_window);
+    gl->doneCurrent();
+}
+
+void MpvView::paint(QWidget& widget) {
+    QPainter painter(&widget);
+    if (m_api == MpvRenderer::Api::Software && !m_image.isNull() && showsMedia()) {
+        // The image is opaque whatever its padding bytes hold: copied as is.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(widget.rect(), m_image);
+        if (m_seekDrawPending) {
+            m_seekDrawPending = false;
+            m_drawnSeek = m_awaitedSeek;
+            // Not from within the paint: a slot may grab the view.
+            QMetaObject::invokeMethod(
+                this, [this, serial = m_drawnSeek] { emit seekFrameDrawn(serial); },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    painter.fillRect(widget.rect(), Qt::black);
+}
+
+QImage MpvView::grab() {
+    QImage image;
+    if (showsMedia())
+        image = m_player->renderFrame(pixelSize());
+    if (image.isNull()) {
+        image = QImage(pixelSize(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+    }
+    image.setDevicePixelRatio(m_widget->devicePixelRatioF());
+    return image;
+}
+
+} // namespace velumo
