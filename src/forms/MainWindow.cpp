@@ -10,8 +10,8 @@
 #include "forms/WindowHelpers.h"
 #include "forms/widgets/DropDownNumber.h"
 #include "forms/widgets/GlowEffect.h"
-#include "platform/files/PathBytes.h"
 #include "platform/desktop/WindowSystem.h"
+#include "platform/files/PathBytes.h"
 
 #include <QAbstractAnimation>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "snapshots/SnapshotFiles.h"
 
-#include "platform/files/FileReplace.h"
 #include "platform/api/MessageText.h"
+#include "platform/files/FileReplace.h"
 #include "playback/TimeText.h"
 
 #include <QBuffer>

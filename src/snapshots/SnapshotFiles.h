@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/files/FileReplace.h"
 #include "platform/api/MediaTime.h"
+#include "platform/files/FileReplace.h"
 
 #include <QImage>
 #include <QString>

@@ -2,8 +2,8 @@
 // size, and the meaning of every line it gives.
 
 #include "FuzzCheck.h"
-#include "platform/instance/ChannelLines.h"
 #include "platform/files/PathBytes.h"
+#include "platform/instance/ChannelLines.h"
 
 #include <QList>
 

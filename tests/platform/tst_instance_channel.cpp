@@ -1,5 +1,5 @@
-#include "platform/instance/InstanceChannel.h"
 #include "platform/files/PathBytes.h"
+#include "platform/instance/InstanceChannel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "platform/mpv/MpvLoadResolver.h"
 #include "platform/files/PathBytes.h"
+#include "platform/mpv/MpvLoadResolver.h"
 
 #include <QDir>
 #include <QFile>

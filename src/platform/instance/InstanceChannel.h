@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/instance/ChannelLines.h"
 #include "platform/api/IInstance.h"
+#include "platform/instance/ChannelLines.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "platform/mpv/MpvPlayer.h"
 
+#include "platform/files/PathBytes.h"
 #include "platform/mpv/MpvHandle.h"
 #include "platform/mpv/MpvNodes.h"
 #include "platform/mpv/MpvProperties.h"
-#include "platform/files/PathBytes.h"
 
 #include <QMetaObject>
 #include <QTimer>
