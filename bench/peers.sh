@@ -33,6 +33,8 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${VELUMO_PEERS_BUS:-}" ]; the
 fi
 
 build="$(cd "$build" && pwd)"
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 firstframe="$build/bench/bench_firstframe"
 seconds=30
 idle_seconds=10
@@ -158,37 +160,6 @@ command_for() {
     esac
 }
 
-# ticks PID...: user + system CPU ticks so far, summed.
-ticks() {
-    local sum=0 pid t
-    for pid in "$@"; do
-        t=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0)
-        sum=$((sum + t))
-    done
-    echo "$sum"
-}
-
-# switches PID...: context switches of every thread so far, summed.
-switches() {
-    local sum=0 pid t
-    for pid in "$@"; do
-        t=$(cat /proc/"$pid"/task/*/status 2>/dev/null |
-            awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print s + 0 }')
-        sum=$((sum + t))
-    done
-    echo "$sum"
-}
-
-# peak_kb PID...: VmHWM summed.
-peak_kb() {
-    local sum=0 pid t
-    for pid in "$@"; do
-        t=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
-        sum=$((sum + ${t:-0}))
-    done
-    echo "$sum"
-}
-
 sound_ticks() { if [ -n "$sound_pid" ]; then ticks "$sound_pid"; else echo 0; fi; }
 
 # main_window PLAYER TAG: waits (up to 30 s) for the player's visible main
@@ -295,18 +266,6 @@ for round in $(seq "$rounds"); do
     echo "round $round done (${order[*]})"
 done
 
-# ratio_median MEASURE PEER: the median over rounds of velumo/peer.
-ratio_median() {
-    paste "$work/velumo.$1" "$work/$2.$1" | awk '
-        $1 != "nan" && $2 != "nan" && $2 > 0 { r[++n] = $1 / $2 }
-        END {
-            if (n == 0) { print "n/a"; exit }
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
-            m = (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
-            printf "%.2f", m
-        }'
-}
-
 peers=("${players[@]:1}")
 printf '%-28s' "velumo / peer (median)"
 for peer in "${peers[@]}"; do printf '%12s' "$peer"; done
@@ -315,6 +274,6 @@ for row in "first:start to first frame" "play:CPU, 30 s of 1080p" \
     "playsound:  + sound server" "sound:sound server alone" "peak:peak memory" \
     "idle:CPU, paused" "wakeups:wakeups, paused"; do
     printf '%-28s' "${row#*:}"
-    for peer in "${peers[@]}"; do printf '%12s' "$(ratio_median "${row%%:*}" "$peer")"; done
+    for peer in "${peers[@]}"; do printf '%12s' "$(ratio_median "$work/velumo.${row%%:*}" "$work/$peer.${row%%:*}")"; done
     echo
 done

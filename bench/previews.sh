@@ -15,6 +15,8 @@ set -euo pipefail
 build="${1:?usage: bench/previews.sh BUILD_DIR [SECONDS] [MOVES]}"
 seconds="${2:-20}"
 moves="${3:-50}"
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="$(mktemp -d /tmp/velumo-bench-previews.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
@@ -39,18 +41,13 @@ done
 measure() {
     local name=$1
     shift
-    /usr/bin/time -f "%U %S %M" -o "$work/$name.time" timeout -s TERM "$seconds" "$@" \
-        >/dev/null 2>&1 || true
-    # The last line holds the figures (a line about the exit status of the
-    # stopped command may come first).
-    read -r user sys rss < <(tail -n1 "$work/$name.time")
+    time_run "$work/$name.time" "$seconds" "$@"
+    read -r user sys rss <"$work/$name.time"
     awk -v n="$name" -v u="$user" -v s="$sys" -v r="$rss" -v t="$seconds" \
         'BEGIN { printf "%s: cpu_s=%.2f cpu_percent=%.1f peak_rss_mb=%.1f\n", n, u + s, (u + s) * 100 / t, r / 1024 }'
 }
 
 echo "== playing $(basename "$hd") for $seconds s =="
-dir="$(mktemp -d "$work/run.XXXXXX")"
-cp "$build/velumo" "$dir/velumo"
-mkdir -m 700 "$dir/runtime"
+dir="$(sandbox "$build/velumo" "$work")"
 XDG_RUNTIME_DIR="$dir/runtime" measure velumo "$dir/velumo" "$hd"
 measure mpv mpv --no-config --force-window=yes --geometry=987x517 --keep-open=yes "$hd"
