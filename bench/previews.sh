@@ -31,9 +31,21 @@ ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=60 \
     -c:a aac -shortest "$hd"
 
 echo "== seek preview: pointer move to sought frame, $moves moves =="
+# Beside each rest, ffmpeg's own exact seek of the same frame in the same
+# run: `ffmpeg -ss T -i FILE -frames:v 1 -f null -`, its whole run timed
+# (start, open, decode from the key frame).
 for clip in "$sd" "$hd"; do
     echo "-- $(basename "$clip")"
-    "$build/bench/bench_seekpreview" "$clip" "$moves"
+    "$build/bench/bench_seekpreview" "$clip" "$moves" | tee "$work/seek.out" | grep -v '^rest_at_s='
+    : >"$work/rest.ratios"
+    while read -r at ms; do
+        start=$(now_ms)
+        ffmpeg -nostdin -v error -ss "$at" -i "$clip" -frames:v 1 -f null - </dev/null
+        f=$(($(now_ms) - start))
+        echo "rest at $at s: velumo $ms ms, ffmpeg $f ms"
+        awk -v a="$ms" -v b="$f" 'BEGIN { if (b > 0) print a / b }' >>"$work/rest.ratios"
+    done < <(sed -n 's/^rest_at_s=\([0-9.]*\) rest_ms=\([0-9.]*\)$/\1 \2/p' "$work/seek.out")
+    echo "exact frame after a rest, velumo/ffmpeg (median of rests): $(median <"$work/rest.ratios")"
 done
 
 # usage: measure NAME COMMAND...: runs COMMAND for $seconds seconds and
