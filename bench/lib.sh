@@ -44,14 +44,19 @@ value() { sed -n "s/^$1=\([0-9.]*\)$/\1/p"; }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-ticks() {
-    local sum=0 pid t
+# sum_proc FILE AWK PID...: AWK's number from /proc/PID/FILE, summed.
+sum_proc() {
+    local file=$1 prog=$2 sum=0 pid t
+    shift 2
     for pid in "$@"; do
-        t=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0)
+        t=$(awk "$prog" "/proc/$pid/$file" 2>/dev/null || echo 0)
         sum=$((sum + ${t:-0}))
     done
     echo "$sum"
 }
+
+# shellcheck disable=SC2016 # an awk program
+ticks() { sum_proc stat '{ print $14 + $15 }' "$@"; }
 
 switches() {
     local sum=0 pid t
@@ -63,14 +68,8 @@ switches() {
     echo "$sum"
 }
 
-peak_kb() {
-    local sum=0 pid t
-    for pid in "$@"; do
-        t=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
-        sum=$((sum + ${t:-0}))
-    done
-    echo "$sum"
-}
+# shellcheck disable=SC2016 # an awk program
+peak_kb() { sum_proc status '/^VmHWM:/ { print $2 }' "$@"; }
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 
