@@ -15,8 +15,11 @@
 #      mpv, without and with a sound server (bench/idlecpu.sh);
 #   7. the sound server's CPU while velumo plays, against mpv
 #      (bench/soundcpu.sh);
-#   8. start, CPU, memory, idle CPU and wakeups against mpv, SMPlayer,
-#      Celluloid and VLC where installed, as ratios (bench/peers.sh);
+#   8. the fair table against mpv, SMPlayer, Celluloid and VLC where
+#      installed, every picture at 960x540 and at 1920x1080 (checked by
+#      screenshot and window tree): CPU as ratios and as multiples of the
+#      decode floor, first frame on SD and 1080p every round, the sound
+#      server's CPU, peak memory, paused CPU and wakeups (bench/peers.sh);
 #   9. a full disk at every byte boundary of a save of the playlist and the
 #      settings file (bench_filesave): rounds that left a damaged file;
 #  10. the longest stall of the event loop while slow sources load, and
@@ -94,7 +97,7 @@ echo "== snapshots against ffmpeg =="
 "$(dirname "${BASH_SOURCE[0]}")/idlecpu.sh" "$build/velumo"
 "$(dirname "${BASH_SOURCE[0]}")/soundcpu.sh" "$build/velumo" 3
 
-# Against mpv, SMPlayer, Celluloid and VLC where installed: ratios only.
+# Against mpv, SMPlayer, Celluloid and VLC where installed, at equal sizes.
 "$(dirname "${BASH_SOURCE[0]}")/peers.sh" "$build"
 
 echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
