@@ -21,6 +21,8 @@ binary="${1:?usage: bench/idlecpu.sh VELUMO_BINARY}"
 seconds=20
 settle=3
 hz=$(getconf CLK_TCK)
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="$(mktemp -d /tmp/velumo-idlecpu.XXXXXX)"
 pids=()
 cleanup() {
@@ -36,12 +38,7 @@ cleanup() {
 trap cleanup EXIT
 
 clip="$work/clip.mp4"
-ffmpeg -v error -f lavfi -i "testsrc2=size=640x360:rate=25:duration=60" \
-    -f lavfi -i "sine=frequency=440:duration=60" \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$clip"
-
-# ticks PID: user + system CPU ticks of the process so far.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+make_clip "$clip" 640x360 60
 
 # threads PID: one line per thread, "TID NAME SWITCHES" (context switches so
 # far, voluntary and not).
@@ -51,22 +48,6 @@ threads() {
         awk -v tid="${task##*/}" '/^Name:/ { name = $2 } /ctxt_switches:/ { n += $2 }
             END { if (name != "") print tid, name, n }' "$task/status" 2>/dev/null || true
     done
-}
-
-# wait_window PID: waits (up to 30 s) for a visible window of the process;
-# prints its id.
-wait_window() {
-    local pid=$1 w
-    for _ in $(seq 300); do
-        w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
-        if [ -n "$w" ]; then
-            echo "$w"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "no window from process $pid" >&2
-    return 1
 }
 
 # measure NAME PID: ticks and wakeups over $seconds s; prints the line and
@@ -97,20 +78,11 @@ stop() {
     wait "$1" 2>/dev/null || true
 }
 
-# A fresh copy of the binary (own settings, playlist and runtime folder).
-sandbox() {
-    local dir
-    dir="$(mktemp -d "$work/run.XXXXXX")"
-    cp "$binary" "$dir/velumo"
-    mkdir -m 700 "$dir/runtime"
-    echo "$dir"
-}
-
 # run_cases SUFFIX: the four cases, recorded under names ending in SUFFIX.
 run_cases() {
     local suffix=$1 dir pid window
 
-    dir=$(sandbox)
+    dir=$(sandbox "$binary" "$work")
     XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" "$dir/velumo" >/dev/null 2>&1 &
     pid=$!
     pids+=("$pid")
@@ -127,7 +99,7 @@ run_cases() {
     measure "mpv-idle$suffix" "$pid"
     stop "$pid"
 
-    dir=$(sandbox)
+    dir=$(sandbox "$binary" "$work")
     XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" "$dir/velumo" "$clip" \
         >/dev/null 2>&1 &
     pid=$!
@@ -136,7 +108,7 @@ run_cases() {
     sleep "$settle"
     # Space in the main window toggles play: the file pauses. The main window is
     # the one with the fixed title (the process has other, hidden ones).
-    window=$(xdotool search --onlyvisible --name '^Velumo ★' | head -n1)
+    window=$(wait_title '^Velumo ★')
     xdotool windowactivate --sync "$window" key space
     sleep "$settle"
     measure "velumo-paused$suffix" "$pid"

@@ -9,6 +9,8 @@
 set -euo pipefail
 build="${1:?usage: bench/kill_rounds.sh BUILD_DIR [ROUNDS]}"
 rounds="${2:-100}"
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="$(mktemp -d /tmp/velumo-kill.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
@@ -20,19 +22,10 @@ ffmpeg -v error -f lavfi -i color=c=red:s=320x240:r=25:d=5 -c:v libx264 -pix_fmt
 for _ in $(seq 200); do printf '%s\r\n' "$work/clip.mp4"; done >"$work/listdata.txt"
 expected_list="$(sha256sum <"$work/listdata.txt")"
 
-# Waits (at most 30 s) for the player's window.
-wait_window() {
-    for _ in $(seq 300); do
-        xdotool search --onlyvisible --name "^Velumo ★" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # One clean run writes the settings file that every later save repeats.
 "$work/velumo" 2>/dev/null &
 pid=$!
-wait_window
+wait_title "^Velumo ★" >/dev/null
 kill -TERM "$pid"
 wait "$pid" || true
 expected_ini="$(sha256sum <"$work/velumo.ini")"
@@ -44,7 +37,7 @@ for round in $(seq "$rounds"); do
     before=$(find "$work" -mindepth 1 -maxdepth 1 \( -name '.velumo.ini.velumo-save-??????' -o -name '.listdata.txt.velumo-save-??????' \) | wc -l)
     "$work/velumo" 2>/dev/null &
     pid=$!
-    if ! wait_window; then
+    if ! wait_title "^Velumo ★" >/dev/null; then
         echo "round $round: no window" >&2
         kill -9 "$pid" 2>/dev/null || true
         exit 1

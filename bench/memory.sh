@@ -22,6 +22,8 @@ if [ -z "${VELUMO_MEMORY_BUS:-}" ]; then
     VELUMO_MEMORY_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 build="$(cd "$build" && pwd)"
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="$(mktemp -d /tmp/velumo-bench-memory.XXXXXX)"
 pids=()
 cleanup() {
@@ -47,7 +49,6 @@ for i in $(seq -w 1 20); do
     printf '%s\n' "$work/clip$i.mp4" >>"$work/list.m3u"
 done
 
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 # Starts the player on the list (it plays the first entry) and waits for its
@@ -60,13 +61,7 @@ for _ in $(seq 100); do
     playerctl -l 2>/dev/null | grep -q '^velumo' && break
     sleep 0.2
 done
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --onlyvisible --pid "$velumo" 2>/dev/null | head -n1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.2
-done
-[ -n "$window" ] || { echo "no player window" >&2; exit 1; }
+window=$(wait_window "$velumo" 20) || exit 1
 sleep 10
 base=$(rss_kb "$velumo")
 

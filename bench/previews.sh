@@ -15,6 +15,8 @@ set -euo pipefail
 build="${1:?usage: bench/previews.sh BUILD_DIR [SECONDS] [MOVES]}"
 seconds="${2:-20}"
 moves="${3:-50}"
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="$(mktemp -d /tmp/velumo-bench-previews.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
@@ -29,9 +31,21 @@ ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=60 \
     -c:a aac -shortest "$hd"
 
 echo "== seek preview: pointer move to sought frame, $moves moves =="
+# Beside each rest, ffmpeg's own exact seek of the same frame in the same
+# run: `ffmpeg -ss T -i FILE -frames:v 1 -f null -`, its whole run timed
+# (start, open, decode from the key frame).
 for clip in "$sd" "$hd"; do
     echo "-- $(basename "$clip")"
-    "$build/bench/bench_seekpreview" "$clip" "$moves"
+    "$build/bench/bench_seekpreview" "$clip" "$moves" | tee "$work/seek.out" | grep -v '^rest_at_s='
+    : >"$work/rest.ratios"
+    while read -r at ms; do
+        start=$(now_ms)
+        ffmpeg -nostdin -v error -ss "$at" -i "$clip" -frames:v 1 -f null - </dev/null
+        f=$(($(now_ms) - start))
+        echo "rest at $at s: velumo $ms ms, ffmpeg $f ms"
+        awk -v a="$ms" -v b="$f" 'BEGIN { if (b > 0) print a / b }' >>"$work/rest.ratios"
+    done < <(sed -n 's/^rest_at_s=\([0-9.]*\) rest_ms=\([0-9.]*\)$/\1 \2/p' "$work/seek.out")
+    echo "exact frame after a rest, velumo/ffmpeg (median of rests): $(median <"$work/rest.ratios")"
 done
 
 # usage: measure NAME COMMAND...: runs COMMAND for $seconds seconds and
@@ -39,18 +53,13 @@ done
 measure() {
     local name=$1
     shift
-    /usr/bin/time -f "%U %S %M" -o "$work/$name.time" timeout -s TERM "$seconds" "$@" \
-        >/dev/null 2>&1 || true
-    # The last line holds the figures (a line about the exit status of the
-    # stopped command may come first).
-    read -r user sys rss < <(tail -n1 "$work/$name.time")
+    time_run "$work/$name.time" "$seconds" "$@"
+    read -r user sys rss <"$work/$name.time"
     awk -v n="$name" -v u="$user" -v s="$sys" -v r="$rss" -v t="$seconds" \
         'BEGIN { printf "%s: cpu_s=%.2f cpu_percent=%.1f peak_rss_mb=%.1f\n", n, u + s, (u + s) * 100 / t, r / 1024 }'
 }
 
 echo "== playing $(basename "$hd") for $seconds s =="
-dir="$(mktemp -d "$work/run.XXXXXX")"
-cp "$build/velumo" "$dir/velumo"
-mkdir -m 700 "$dir/runtime"
+dir="$(sandbox "$build/velumo" "$work")"
 XDG_RUNTIME_DIR="$dir/runtime" measure velumo "$dir/velumo" "$hd"
 measure mpv mpv --no-config --force-window=yes --geometry=987x517 --keep-open=yes "$hd"

@@ -15,8 +15,11 @@
 #      mpv, without and with a sound server (bench/idlecpu.sh);
 #   7. the sound server's CPU while velumo plays, against mpv
 #      (bench/soundcpu.sh);
-#   8. start, CPU, memory, idle CPU and wakeups against mpv, SMPlayer,
-#      Celluloid and VLC where installed, as ratios (bench/peers.sh);
+#   8. the fair table against mpv, SMPlayer, Celluloid and VLC where
+#      installed, every picture at 960x540 and at 1920x1080 (checked by
+#      screenshot and window tree): CPU as ratios and as multiples of the
+#      decode floor, first frame on SD and 1080p every round, the sound
+#      server's CPU, peak memory, paused CPU and wakeups (bench/peers.sh);
 #   9. a full disk at every byte boundary of a save of the playlist and the
 #      settings file (bench_filesave): rounds that left a damaged file;
 #  10. the longest stall of the event loop while slow sources load, and
@@ -29,6 +32,8 @@ set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"
 tool="$build/bench/bench_firstframe"
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="$(mktemp -d /tmp/velumo-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
@@ -37,24 +42,11 @@ ffmpeg -v error -f lavfi -i color=c=red:s=640x360:r=25:d=30 \
     -f lavfi -i sine=frequency=440:duration=30 \
     -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$clip"
 
-# A fresh copy of the binary (own settings, playlist and runtime folder).
-sandbox() {
-    local dir
-    dir="$(mktemp -d "$work/run.XXXXXX")"
-    cp "$build/velumo" "$dir/velumo"
-    mkdir -m 700 "$dir/runtime"
-    echo "$dir"
-}
-
-median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
-
-value() { sed -n "s/^$1=\([0-9]*\)$/\1/p"; }
-
 echo "== start to first frame, $runs runs each =="
 : >"$work/velumo.ms"
 : >"$work/mpv.ms"
 for _ in $(seq "$runs"); do
-    dir="$(sandbox)"
+    dir="$(sandbox "$build/velumo" "$work")"
     XDG_RUNTIME_DIR="$dir/runtime" "$tool" -- "$dir/velumo" "$clip" | value firstframe_ms >>"$work/velumo.ms"
     "$tool" -- mpv --no-config --force-window=yes --keep-open=yes \
         --ao=pulse,alsa,null "$clip" | value firstframe_ms >>"$work/mpv.ms"
@@ -63,7 +55,7 @@ v=$(median <"$work/velumo.ms")
 m=$(median <"$work/mpv.ms")
 echo "velumo median ms: $v   (runs: $(tr '\n' ' ' <"$work/velumo.ms"))"
 echo "mpv    median ms: $m   (runs: $(tr '\n' ' ' <"$work/mpv.ms"))"
-awk -v a="$v" -v b="$m" 'BEGIN { if (b > 0) printf "ratio velumo/mpv: %.2f\n", a / b }'
+echo "ratio velumo/mpv: $(ratio "$v" "$m")"
 
 echo "== 100,000-entry playlist: first frame and close =="
 make_list() { # FILE COUNT: COUNT-1 entries that are not there, then the clip, CR LF each
@@ -74,7 +66,7 @@ for size in 1 100000; do
     : >"$work/close.$size"
     : >"$work/rss.$size"
     for _ in $(seq "$runs"); do
-        dir="$(sandbox)"
+        dir="$(sandbox "$build/velumo" "$work")"
         make_list "$dir/listdata.txt" "$size"
         XDG_RUNTIME_DIR="$dir/runtime" /usr/bin/time -f "rss_kb=%M" -o "$work/time.out" \
             "$tool" --close -- "$dir/velumo" >"$work/out" || true
@@ -84,7 +76,7 @@ for size in 1 100000; do
         [ "$lines" -eq "$size" ] || echo "warning: saved list has $lines entries, expected $size" >&2
     done
     # Peak memory of the player alone, started and closed once.
-    dir="$(sandbox)"
+    dir="$(sandbox "$build/velumo" "$work")"
     make_list "$dir/listdata.txt" "$size"
     XDG_RUNTIME_DIR="$dir/runtime" /usr/bin/time -f "%M" -o "$work/rss.$size" \
         "$dir/velumo" >/dev/null 2>&1 &
@@ -105,7 +97,7 @@ echo "== snapshots against ffmpeg =="
 "$(dirname "${BASH_SOURCE[0]}")/idlecpu.sh" "$build/velumo"
 "$(dirname "${BASH_SOURCE[0]}")/soundcpu.sh" "$build/velumo" 3
 
-# Against mpv, SMPlayer, Celluloid and VLC where installed: ratios only.
+# Against mpv, SMPlayer, Celluloid and VLC where installed, at equal sizes.
 "$(dirname "${BASH_SOURCE[0]}")/peers.sh" "$build"
 
 echo "== disk full at every byte boundary of a save (damaged files must be 0) =="

@@ -9,7 +9,8 @@
 // frame of the exact seek the rest brings drawn (median and worst), and how
 // many of the pictures then shown match the frame at the pointer's position
 // (rendered by a second player after an exact seek), or the one after it
-// (the preview plays on), more closely than the frame before it.
+// (the preview plays on), more closely than the frame before it. Each rest
+// is also printed alone: "rest_at_s=<position> rest_ms=<time>".
 //
 // usage: bench_seekpreview FILE [MOVES]   (needs an X display)
 
@@ -255,6 +256,12 @@ int main(int argc, char** argv) {
     const Figures restFigures = figures(restMs);
     std::printf("moves=%zu\nlost=%d\nmedian_ms=%.1f\nworst_ms=%.1f\n", ms.size(), lost,
                 moveFigures.median, moveFigures.worst);
+    // Each rest's position and time, for a comparison with another
+    // decoder's exact seek of the same frame.
+    for (size_t k = 0; k < rests.size() && k < restMs.size(); ++k)
+        std::printf("rest_at_s=%.3f rest_ms=%.1f\n",
+                    static_cast<double>(rests[k].time) / static_cast<double>(kUnitsPerSecond),
+                    restMs[k]);
     std::printf("rests=%zu\nrest_exact_median_ms=%.1f\nrest_exact_worst_ms=%.1f\n"
                 "rest_exact_frames=%d\n",
                 restMs.size(), restFigures.median, restFigures.worst, exactFrames);

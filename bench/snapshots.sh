@@ -8,6 +8,8 @@
 set -euo pipefail
 build="${1:?usage: bench/snapshots.sh BUILD_DIR}"
 tool="$build/bench/bench_snapshots"
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 work="$(mktemp -d /tmp/velumo-snapbench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
@@ -21,7 +23,6 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=2:duration=7200" \
 ffmpeg -v error -f lavfi -i "testsrc2=size=640x480:rate=5:duration=600" \
     -c:v libx264 -preset ultrafast -g 300 -pix_fmt yuv420p "$work/tenmin.mp4"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # ffmpeg_ms FILE TIMES...: total ms for one frame extracted at each time.
 ffmpeg_ms() {
     local file="$1" start
@@ -33,7 +34,6 @@ ffmpeg_ms() {
     echo $(($(now_ms) - start))
 }
 sum() { sed -n "s/^$1=\([0-9]*\)$/\1/p" | awk '{s += $1} END {print s + 0}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 times=(5 17 33 49)
 for clip in sd hd; do

@@ -20,6 +20,8 @@ settle=3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=soundserver.sh
 . "$here/soundserver.sh"
+# shellcheck source=lib.sh
+. "$here/lib.sh"
 work="$(mktemp -d /tmp/velumo-soundcpu.XXXXXX)"
 player=""
 cleanup() {
@@ -35,13 +37,9 @@ if ! command -v pulseaudio >/dev/null; then
 fi
 
 clip="$work/clip.mp4"
-ffmpeg -v error -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$((seconds + 10))" \
-    -f lavfi -i "sine=frequency=440:duration=$((seconds + 10))" \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$clip"
+make_clip "$clip" 640x360 $((seconds + 10))
 
 sound_server_start "$work/server"
-
-median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 # serve NAME COMMAND...: starts the player, lets it settle, reads the
 # server's CPU time over $seconds s, ends the player; appends it (ms) to
@@ -74,16 +72,12 @@ echo "== sound server CPU over $seconds s of play =="
 : >"$work/velumo.wakeups"
 : >"$work/mpv.wakeups"
 for _ in $(seq "$runs"); do
-    dir="$(mktemp -d "$work/run.XXXXXX")"
-    cp "$binary" "$dir/velumo"
-    mkdir -m 700 "$dir/runtime"
+    dir="$(sandbox "$binary" "$work")"
     XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" serve velumo "$dir/velumo" "$clip"
     serve mpv mpv --no-config --force-window=yes --geometry=900x500 --keep-open=yes \
         --ao=pulse "$clip"
 done
 echo "server CPU ms median: velumo $(median <"$work/velumo")  mpv $(median <"$work/mpv")"
 echo "server wakeups/s median: velumo $(median <"$work/velumo.wakeups")  mpv $(median <"$work/mpv.wakeups")"
-paste "$work/velumo" "$work/mpv" | awk '$2 > 0 { print $1 / $2 }' | median |
-    awk '{ printf "server CPU ratio velumo/mpv (median of runs): %.2f\n", $1 }'
-paste "$work/velumo.wakeups" "$work/mpv.wakeups" | awk '$2 > 0 { print $1 / $2 }' | median |
-    awk '{ printf "server wakeups ratio velumo/mpv (median of runs): %.2f\n", $1 }'
+echo "server CPU ratio velumo/mpv (median of runs): $(ratio_median "$work/velumo" "$work/mpv")"
+echo "server wakeups ratio velumo/mpv (median of runs): $(ratio_median "$work/velumo.wakeups" "$work/mpv.wakeups")"

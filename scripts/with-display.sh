@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private X display (Xvfb with the openbox window
-# manager) and a private runtime directory, then tears both down.
+# manager) and a private runtime directory, then tears both down. The screen
+# is 1920x1080 at 24 bits unless VELUMO_SCREEN says otherwise (WxHxDEPTH).
 set -euo pipefail
 
 work="$(mktemp -d /tmp/velumo-display.XXXXXX)"
@@ -15,7 +16,7 @@ cleanup() {
 trap cleanup EXIT
 
 exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${VELUMO_SCREEN:-1920x1080x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do

@@ -168,8 +168,18 @@ void SeekPreview::seekFinished(SeekSerial serial) {
     if (m_inFlight == 0 || serial < m_inFlight)
         return;
     m_inFlight = 0;
-    if (const std::optional<Request> next = std::exchange(m_queued, std::nullopt))
+    if (const std::optional<Request> next = std::exchange(m_queued, std::nullopt)) {
         issue(*next);
+        return;
+    }
+    // No move came while the key frame seek ran: the pointer has slowed
+    // down or stopped, so the exact seek starts now rather than after the
+    // rest (a move drops it at once).
+    if (m_inFlightRequest.precision == SeekPrecision::Keyframe && m_pointerTime &&
+        *m_pointerTime == m_inFlightRequest.time) {
+        m_rest->stop();
+        issue({*m_pointerTime, SeekPrecision::Exact});
+    }
 }
 
 void SeekPreview::rested() {

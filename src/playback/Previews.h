@@ -80,10 +80,10 @@ private:
 // While the pointer moves, each position is sought to a key frame near it,
 // which shows at once even where key frames lie far apart. At most one seek
 // is in flight: a position asked for meanwhile waits, and a newer one
-// replaces it, so the preview never falls behind the pointer. Once the
-// pointer has rested for restDelayMs(), the position under it is sought
-// exactly; a move drops that exact seek for a key frame seek at once. GUI
-// thread only.
+// replaces it, so the preview never falls behind the pointer. Once a key
+// frame seek ends with no move since it was asked, or the pointer has rested
+// for restDelayMs(), the position under it is sought exactly; a move drops
+// that exact seek for a key frame seek at once. GUI thread only.
 class SeekPreview : public QObject {
     Q_OBJECT
 public:

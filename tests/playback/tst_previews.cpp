@@ -66,6 +66,7 @@ private slots:
     void seekPreviewDropsPositionsMadeStale();
     void seekPreviewRestEndsOnTheExactFrame();
     void seekPreviewMoveDropsTheExactSeek();
+    void seekPreviewStillPointerSeeksExactlyOnceItsKeyFrameIsShown();
 };
 
 void TestPreviews::viewWindowPosition_data() {
@@ -365,11 +366,16 @@ void TestPreviews::seekPreviewDropsPositionsMadeStale() {
              (QList<MediaTime>{mediaTimeFromSeconds(600.0 * 10 / 372)}));
     QCOMPARE(rig.seek.latestSeek(), SeekSerial(0)); // the latest position waits
     const MediaTime last = velumo::seekPreviewTime(600.0, 170.0, 372.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.seekRequests.size(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.subPlayer.seekRequests.size() >= 2, 5000);
     QCOMPARE(rig.subPlayer.seekRequests.at(1), last);
     QVERIFY(rig.seek.latestSeek() != 0);
+    // The pointer stayed on the last position while its key frame seek ran:
+    // the exact seek of it follows.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.seekRequests.size(), 3, 5000);
+    QCOMPARE(rig.subPlayer.seekRequests.at(2), last);
     QCOMPARE(rig.subPlayer.seekPrecisions,
-             (QList<SeekPrecision>{SeekPrecision::Keyframe, SeekPrecision::Keyframe}));
+             (QList<SeekPrecision>{SeekPrecision::Keyframe, SeekPrecision::Keyframe,
+                                   SeekPrecision::Exact}));
 
     // A player that does not answer: nothing more is sent, however many
     // moves come.
@@ -425,6 +431,31 @@ void TestPreviews::seekPreviewMoveDropsTheExactSeek() {
     // Then rests there: exact again.
     QTRY_COMPARE_WITH_TIMEOUT(rig.subPlayer.seekPrecisions.last(), SeekPrecision::Exact, 5000);
     QCOMPARE(rig.subPlayer.seekRequests.last(), velumo::seekPreviewTime(600.0, 300.0, 372.0));
+}
+
+// The pointer has stayed put while the key frame seek for it ran: the exact
+// seek follows that seek's end at once instead of waiting for the rest.
+void TestPreviews::seekPreviewStillPointerSeeksExactlyOnceItsKeyFrameIsShown() {
+    Rig rig;
+    // The seeks asked by the time each seek finished (the preview is told
+    // first: it connected first).
+    QList<SeekPrecision> askedAtFinish;
+    QObject::connect(&rig.subPlayer, &IMediaPlayer::seekFinished, &rig.subPlayer,
+                     [&] { askedAtFinish.append(rig.subPlayer.seekPrecisions.last()); });
+    rig.seek.enter(rig.a);
+    rig.settle();
+    rig.seek.moveOver(600.0, 120.0, 372.0);
+    const MediaTime t = velumo::seekPreviewTime(600.0, 120.0, 372.0);
+    QCOMPARE(rig.subPlayer.seekPrecisions, QList<SeekPrecision>{SeekPrecision::Keyframe});
+    QTRY_COMPARE_WITH_TIMEOUT(askedAtFinish.size(), 2, 5000);
+    // Asked within the key frame seek's answer, not after the rest.
+    QCOMPARE(askedAtFinish, (QList<SeekPrecision>{SeekPrecision::Exact, SeekPrecision::Exact}));
+    QCOMPARE(rig.subPlayer.seekPrecisions,
+             (QList<SeekPrecision>{SeekPrecision::Keyframe, SeekPrecision::Exact}));
+    QCOMPARE(rig.subPlayer.seekRequests.last(), t);
+    // The rest then asks for nothing more.
+    QTest::qWait(SeekPreview::restDelayMs() * 2);
+    QCOMPARE(rig.subPlayer.seekRequests.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPreviews)
