@@ -558,13 +558,13 @@ void TestMpvView::softwareTargetIsAligned_data() {
 // mpv's software renderer draws in place only into 64-byte aligned rows.
 void TestMpvView::softwareTargetIsAligned() {
     QFETCH(QSize, size);
-    QImage image = MpvRenderer::softwareTarget(size);
+    QImage image = MpvFrame::softwareTarget(size);
     QCOMPARE(image.size(), size);
     QCOMPARE(image.format(), QImage::Format_RGB32);
     QCOMPARE(image.bytesPerLine() % 64, 0);
     QCOMPARE(reinterpret_cast<quintptr>(image.bits()) % 64, quintptr(0));
     QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), qRgb(0, 0, 0));
-    QVERIFY(MpvRenderer::softwareTarget(QSize(0, 5)).isNull());
+    QVERIFY(MpvFrame::softwareTarget(QSize(0, 5)).isNull());
 }
 
 QTEST_MAIN(TestMpvView)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/api/IMediaView.h"
-#include "platform/mpv/MpvRenderer.h"
+#include "platform/mpv/MpvFrame.h"
 
 #include <QImage>
 #include <QPointer>
+
+#include <functional>
 
 class QWidget;
 
@@ -20,11 +22,13 @@ class MpvVideoWindow;
 // Shows the picture of one MpvPlayer on screen, black where there is none.
 // GUI thread only; it also draws there.
 //
-// The view is the frame sink of the player's renderer. With OpenGL it draws
-// straight into a native child window (a QWindow in a window container)
-// with the renderer's own OpenGL context, so Qt composes nothing; with the
-// software renderer it paints an image. While hidden it draws nothing and
-// the renderer takes the frames off screen.
+// The view is the frame sink of the player's renderer: it draws the frames
+// the renderer hands it and never calls the renderer itself (it asks for a
+// frame again through the redraw function it was handed). With OpenGL it
+// draws straight into a native child window (a QWindow in a window
+// container) with the renderer's own OpenGL context, so Qt composes
+// nothing; with the software renderer it paints an image. While hidden it
+// draws nothing and the renderer takes the frames off screen.
 //
 // This object is a child of its widget: deleting the widget deletes it.
 // Player and view may be destroyed in either order.
@@ -46,19 +50,19 @@ public:
     SeekSerial lastDrawnSeek() const override { return m_drawnSeek; }
 
     // The API this view draws with.
-    MpvRenderer::Api renderApi() const { return m_api; }
+    MpvRenderApi renderApi() const { return m_api; }
 
 private:
-    bool drawFrame(MpvRenderer& renderer) override;
+    bool drawFrame(MpvFrame& frame) override;
+    void setRedraw(std::function<void()> redraw) override;
 
-    // A player holds media and has a renderer.
+    // A renderer feeds the view and its player holds media.
     bool showsMedia() const;
-    MpvRenderer* renderer() const;
-    // Draws the current frame again (posted; several requests draw once).
+    // Draws the current frame again (posted; several requests draw once);
+    // black when no renderer feeds the view.
     void requestRedraw();
-    void redraw();
     void drawBlack();
-    void frameShown(MpvRenderer& renderer);
+    void frameShown(const MpvFrame& frame);
     void useSoftware();
     void detachPlayer();
 
@@ -66,13 +70,15 @@ private:
 
     QPointer<MpvPlayer> m_player;
     bool m_bound = false;
-    MpvRenderer::Api m_api = MpvRenderer::Api::Software;
+    MpvRenderApi m_api = MpvRenderApi::Software;
+    // Has the renderer offer its frame again; empty while none feeds the
+    // view.
+    std::function<void()> m_redraw;
     detail::MpvViewWidget* m_widget = nullptr;
     detail::MpvVideoWindow* m_window = nullptr;
     QWidget* m_container = nullptr;
     QImage m_image;
-    bool m_redrawPosted = false;
-    // The renderer's framesTaken() when this view last drew.
+    // The serial of the frame this view last drew.
     std::uint64_t m_framesShown = 0;
     SeekSerial m_awaitedSeek = 0;
     SeekSerial m_drawnSeek = 0;
