@@ -2,6 +2,7 @@
 
 #include "platform/mpv/MpvHandle.h"
 #include "platform/mpv/MpvPlayer.h"
+#include "platform/mpv/XShmSurface.h"
 
 #include <QExposeEvent>
 #include <QPainter>
@@ -37,15 +38,20 @@ protected:
     }
 };
 
-// Native child window that mpv draws into with the renderer's OpenGL
-// context. Input passes through to the widgets beneath.
+// Native child window that mpv draws into: with the renderer's OpenGL
+// context, or through a shared image the X server copies from. Input passes
+// through to the widgets beneath.
 class MpvVideoWindow final : public QWindow {
 public:
-    MpvVideoWindow() {
-        setSurfaceType(QWindow::OpenGLSurface);
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setSwapInterval(0);
-        setFormat(format);
+    explicit MpvVideoWindow(MpvRenderApi api) {
+        if (api == MpvRenderApi::OpenGL) {
+            setSurfaceType(QWindow::OpenGLSurface);
+            QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+            format.setSwapInterval(0);
+            setFormat(format);
+        } else {
+            setSurfaceType(QWindow::RasterSurface);
+        }
         setFlag(Qt::WindowTransparentForInput);
     }
     std::function<void()> onExpose;
@@ -99,8 +105,10 @@ MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvV
     connect(&player, &QObject::destroyed, this, [this] { detachPlayer(); });
 
     m_api = player.renderApi();
-    if (m_api == MpvRenderApi::OpenGL) {
-        m_window = new detail::MpvVideoWindow;
+    // The software renderer draws into a native window too where the X
+    // server can copy from shared memory; else it paints an image.
+    if (m_api == MpvRenderApi::OpenGL || XShmSurface::available()) {
+        m_window = new detail::MpvVideoWindow(m_api);
         m_window->onExpose = [this] { requestRedraw(); };
         // The container owns the window.
         m_container = QWidget::createWindowContainer(m_window, m_widget);
@@ -113,6 +121,8 @@ MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvV
 }
 
 MpvView::~MpvView() {
+    // Before the container takes the window with it.
+    m_shm.reset();
     if (m_bound && m_player)
         m_player->setFrameSink(nullptr);
 }
@@ -159,11 +169,34 @@ void MpvView::requestRedraw() {
 }
 
 void MpvView::useSoftware() {
-    // The renderer fell back to software: drop the native window.
+    // The renderer fell back to software: paint an image.
+    dropNativeWindow();
+    m_api = MpvRenderApi::Software;
+}
+
+void MpvView::dropNativeWindow() {
+    m_shm.reset();
     delete m_container;
     m_container = nullptr;
     m_window = nullptr;
-    m_api = MpvRenderApi::Software;
+}
+
+bool MpvView::drawShared(MpvFrame& frame, QSize size) {
+    const WId id = m_window->winId();
+    if (!m_shm || m_shmWindow != id) {
+        m_shm = XShmSurface::create(id);
+        m_shmWindow = id;
+    }
+    if (!m_shm) {
+        qCWarning(lcMpv) << "no shared image for the view: it paints its pictures";
+        dropNativeWindow();
+        return drawFrame(frame);
+    }
+    QImage* target = m_shm->image(size);
+    if (!target || !frame.drawInto(*target))
+        return false;
+    m_shm->put();
+    return true;
 }
 
 bool MpvView::drawFrame(MpvFrame& frame) {
@@ -171,19 +204,24 @@ bool MpvView::drawFrame(MpvFrame& frame) {
         useSoftware();
     if (!showsMedia()) {
         drawBlack();
-        if (m_window && m_window->isExposed())
+        if (m_api == MpvRenderApi::OpenGL && m_window && m_window->isExposed())
             frame.clearWindow(*m_window);
         return false;
     }
-    if (m_api == MpvRenderApi::OpenGL) {
+    if (m_window) {
         // Hidden while there was nothing to clear it with; its expose
         // brings the next draw.
         if (m_container->isHidden())
             m_container->show();
         if (!m_widget->isVisible() || !m_window->isExposed())
             return false;
-        if (!frame.drawToWindow(*m_window, m_window->size() * m_window->devicePixelRatio()))
+        const QSize size = m_window->size() * m_window->devicePixelRatio();
+        if (m_api == MpvRenderApi::OpenGL) {
+            if (!frame.drawToWindow(*m_window, size))
+                return false;
+        } else if (!drawShared(frame, size)) {
             return false;
+        }
         frameShown(frame);
         return true;
     }
@@ -222,9 +260,11 @@ void MpvView::frameShown(const MpvFrame& frame) {
 void MpvView::drawBlack() {
     m_image = QImage();
     m_widget->update();
-    // The native window is cleared with the renderer's context when it
+    // The OpenGL window is cleared with the renderer's context when it
     // next offers a frame; without a renderer the widget's black shows.
-    if (m_container && !m_redraw)
+    if (m_shm && m_window->isExposed())
+        m_shm->clear();
+    else if (m_container && !m_redraw)
         m_container->hide();
 }
 

@@ -5,14 +5,17 @@
 
 #include <QImage>
 #include <QPointer>
+#include <qwindowdefs.h>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace velumo {
 
 class MpvPlayer;
+class XShmSurface;
 
 namespace detail {
 class MpvViewWidget;
@@ -27,8 +30,12 @@ class MpvVideoWindow;
 // frame again through the redraw function it was handed). With OpenGL it
 // draws straight into a native child window (a QWindow in a window
 // container) with the renderer's own OpenGL context, so Qt composes
-// nothing; with the software renderer it paints an image. While hidden it
-// draws nothing and the renderer takes the frames off screen.
+// nothing. The software renderer draws into an image in memory shared with
+// the X server, which the server copies onto such a native window: one
+// copy of the scaled frame, no repaint. Where the server has no shared
+// memory (or the platform is not X11) the view paints an image instead.
+// While hidden it draws nothing and the renderer takes the frames off
+// screen.
 //
 // This object is a child of its widget: deleting the widget deletes it.
 // Player and view may be destroyed in either order.
@@ -64,6 +71,10 @@ private:
     void drawBlack();
     void frameShown(const MpvFrame& frame);
     void useSoftware();
+    // Paints images from now on.
+    void dropNativeWindow();
+    // Software: draws into the native window through the shared image.
+    bool drawShared(MpvFrame& frame, QSize size);
     void detachPlayer();
 
     void paint(QWidget& widget);
@@ -77,6 +88,10 @@ private:
     detail::MpvViewWidget* m_widget = nullptr;
     detail::MpvVideoWindow* m_window = nullptr;
     QWidget* m_container = nullptr;
+    // The shared image of the software renderer's native window, and the
+    // window it was made for.
+    std::unique_ptr<XShmSurface> m_shm;
+    WId m_shmWindow = 0;
     QImage m_image;
     // The serial of the frame this view last drew.
     std::uint64_t m_framesShown = 0;
