@@ -45,12 +45,12 @@ for round in $(seq "$rounds"); do
             case $name in
             velumo | other)
                 dir="$(sandbox "$([ "$name" = velumo ] && echo "$build/velumo" || echo "$other")")"
-                ms=$(XDG_RUNTIME_DIR="$dir/runtime" "$tool" -- "$dir/velumo" "$work/$clip.mp4" |
+                ms=$(XDG_RUNTIME_DIR="$dir/runtime" "$tool" -- "$dir/velumo" "$work/$clip.mp4" 2>/dev/null |
                     first_ms || true)
                 ;;
             mpv)
                 ms=$("$tool" -- mpv --no-config --force-window=yes --keep-open=yes \
-                    --ao=pulse,alsa,null "$work/$clip.mp4" | first_ms || true)
+                    --ao=pulse,alsa,null "$work/$clip.mp4" 2>/dev/null | first_ms || true)
                 ;;
             esac
             echo "${ms:-nan}" >>"$work/$name.$clip"
