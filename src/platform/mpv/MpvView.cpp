@@ -181,17 +181,16 @@ void MpvView::dropNativeWindow() {
     m_window = nullptr;
 }
 
-bool MpvView::drawShared(MpvFrame& frame, QSize size) {
+bool MpvView::hasSharedImage() {
     const WId id = m_window->winId();
     if (!m_shm || m_shmWindow != id) {
         m_shm = XShmSurface::create(id);
         m_shmWindow = id;
     }
-    if (!m_shm) {
-        qCWarning(lcMpv) << "no shared image for the view: it paints its pictures";
-        dropNativeWindow();
-        return drawFrame(frame);
-    }
+    return m_shm != nullptr;
+}
+
+bool MpvView::drawShared(MpvFrame& frame, QSize size) {
     QImage* target = m_shm->image(size);
     if (!target || !frame.drawInto(*target))
         return false;
@@ -219,8 +218,14 @@ bool MpvView::drawFrame(MpvFrame& frame) {
         if (m_api == MpvRenderApi::OpenGL) {
             if (!frame.drawToWindow(*m_window, size))
                 return false;
-        } else if (!drawShared(frame, size)) {
-            return false;
+        } else {
+            if (!hasSharedImage()) {
+                qCWarning(lcMpv) << "no shared image for the view: it paints its pictures";
+                dropNativeWindow();
+                return drawFrame(frame);
+            }
+            if (!drawShared(frame, size))
+                return false;
         }
         frameShown(frame);
         return true;

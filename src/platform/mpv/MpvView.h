@@ -73,6 +73,9 @@ private:
     void useSoftware();
     // Paints images from now on.
     void dropNativeWindow();
+    // Software: the native window's shared image is made (again, for a new
+    // window) unless it cannot be.
+    bool hasSharedImage();
     // Software: draws into the native window through the shared image.
     bool drawShared(MpvFrame& frame, QSize size);
     void detachPlayer();
