@@ -12,6 +12,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPixmap>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,6 +124,40 @@ QByteArray glRendererName() {
     return result;
 }
 
+// Counts the paint events of the widgets it filters.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the screen shows where `widget` is, in device pixels.
+QImage onScreen(const QWidget& widget) {
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The position of the first pixel where the colours of `a` and `b` differ;
+// (-1, -1) where they are alike.
+QPoint firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return QPoint(0, 0);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
+                return QPoint(x, y);
+    return QPoint(-1, -1);
+}
+
 } // namespace
 
 class TestMpvView : public QObject {
@@ -150,6 +186,7 @@ private slots:
     void backendDrawsCheapestWay();
     void softwareTargetIsAligned_data();
     void softwareTargetIsAligned();
+    void softwareFramesReachTheScreenDirectly();
 };
 
 void TestMpvView::initTestCase() {
@@ -558,13 +595,52 @@ void TestMpvView::softwareTargetIsAligned_data() {
 // mpv's software renderer draws in place only into 64-byte aligned rows.
 void TestMpvView::softwareTargetIsAligned() {
     QFETCH(QSize, size);
-    QImage image = MpvRenderer::softwareTarget(size);
+    QImage image = MpvFrame::softwareTarget(size);
     QCOMPARE(image.size(), size);
     QCOMPARE(image.format(), QImage::Format_RGB32);
     QCOMPARE(image.bytesPerLine() % 64, 0);
     QCOMPARE(reinterpret_cast<quintptr>(image.bits()) % 64, quintptr(0));
     QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), qRgb(0, 0, 0));
-    QVERIFY(MpvRenderer::softwareTarget(QSize(0, 5)).isNull());
+    QVERIFY(MpvFrame::softwareTarget(QSize(0, 5)).isNull());
+}
+
+// On X11 the software view draws each frame once, into a native window the
+// X server copies to from shared memory: no repaint of the widget per frame,
+// and the screen shows, pixel for pixel, the frame rendered at the view's
+// size.
+void TestMpvView::softwareFramesReachTheScreenDirectly() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("no X display on this platform");
+
+    MpvPlayer player(QStringLiteral("direct"), configFor(Api::Software));
+    auto* view = new MpvView(player);
+    std::unique_ptr<QWidget> widget(view->widget());
+    widget->resize(kViewSize);
+    PaintCounter counter;
+    widget->installEventFilter(&counter);
+    QVERIFY(showAndExpose(*widget));
+    QSignalSpy frames(view, &IMediaView::frameDrawn);
+    QVERIFY(loadAndWait(player, media("clip.mp4")));
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, kPictureTimeoutMs);
+
+    // Paused on the first frame: the screen shows what renderFrame() gives.
+    const QImage rendered = player.renderFrame(view->pixelSize());
+    QVERIFY(showsTestCard(rendered));
+    QPoint differs;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (differs = firstDifference(onScreen(*widget), rendered)) == QPoint(-1, -1),
+        qPrintable(QStringLiteral("differs at %1,%2").arg(differs.x()).arg(differs.y())),
+        kPictureTimeoutMs);
+
+    const int paintsBefore = counter.paints;
+    const int framesBefore = frames.count();
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > framesBefore + 10, kPictureTimeoutMs);
+    player.stop();
+    QVERIFY2(counter.paints - paintsBefore <= 2,
+             qPrintable(QStringLiteral("%1 paints for %2 frames")
+                            .arg(counter.paints - paintsBefore)
+                            .arg(frames.count() - framesBefore)));
 }
 
 QTEST_MAIN(TestMpvView)

@@ -335,7 +335,7 @@ void MpvPlayer::commitLoad() {
             this,
             [this] {
                 if (m_loaded && m_renderer && m_sink)
-                    m_sink->drawFrame(*m_renderer);
+                    m_renderer->processUpdate();
             },
             Qt::QueuedConnection);
     qCDebug(lcMpv) << m_name << "loaded" << m_fileName << "duration" << m_duration << "size"

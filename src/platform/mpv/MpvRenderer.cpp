@@ -16,7 +16,6 @@
 #include <mpv/render_gl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -182,6 +181,8 @@ bool MpvRenderer::init(mpv_handle* core) {
 }
 
 MpvRenderer::~MpvRenderer() {
+    if (m_sink)
+        m_sink->setRedraw({});
     if (m_watch) {
         // Once this returns the wakeup callback runs no more.
         mpv_set_wakeup_callback(m_watch, nullptr, nullptr);
@@ -253,15 +254,24 @@ void MpvRenderer::readWatchEvents() {
         return;
     m_rotation = rotation;
     // The frame shown was turned the old way: draw it again.
-    if (m_render && !m_updatePosted.exchange(true))
-        QMetaObject::invokeMethod(this, &MpvRenderer::processUpdate, Qt::QueuedConnection);
+    if (m_render)
+        postUpdate();
 }
 
 void MpvRenderer::onUpdate(void* context) {
     // Runs on an mpv thread: only post.
-    auto* self = static_cast<MpvRenderer*>(context);
-    if (!self->m_updatePosted.exchange(true))
-        QMetaObject::invokeMethod(self, &MpvRenderer::processUpdate, Qt::QueuedConnection);
+    static_cast<MpvRenderer*>(context)->postUpdate();
+}
+
+void MpvRenderer::postUpdate() {
+    if (!m_updatePosted.exchange(true))
+        QMetaObject::invokeMethod(this, &MpvRenderer::processUpdate, Qt::QueuedConnection);
+}
+
+void MpvRenderer::setSink(MpvFrameSink* sink) {
+    m_sink = sink;
+    if (m_sink)
+        m_sink->setRedraw([this] { postUpdate(); });
 }
 
 void MpvRenderer::processUpdate() {
@@ -362,15 +372,15 @@ QImage MpvRenderer::renderImage(QSize size) {
     const std::uint64_t before = m_framesTaken;
     QImage image = renderImageNow(size);
     // A frame taken here has not been shown: let the sink draw it too.
-    if (m_framesTaken != before && m_sink && !m_updatePosted.exchange(true))
-        QMetaObject::invokeMethod(this, &MpvRenderer::processUpdate, Qt::QueuedConnection);
+    if (m_framesTaken != before && m_sink)
+        postUpdate();
     return image;
 }
 
 QImage MpvRenderer::renderImageNow(QSize size) {
     if (m_api == Api::Software) {
         QImage image = softwareTarget(size);
-        if (!renderInto(image))
+        if (!drawInto(image))
             return QImage();
         // mpv leaves the padding byte undefined; the copy is opaque.
         for (int y = 0; y < image.height(); ++y) {
@@ -391,41 +401,29 @@ QImage MpvRenderer::renderImageNow(QSize size) {
     return m_fbo->toImage(false).convertToFormat(QImage::Format_RGB32);
 }
 
-bool MpvRenderer::renderToWindow(QWindow* window, QSize pixelSize) {
-    if (!m_render || m_api != Api::OpenGL || !window || pixelSize.isEmpty())
+bool MpvRenderer::drawToWindow(QWindow& window, QSize pixelSize) {
+    if (!m_render || m_api != Api::OpenGL || pixelSize.isEmpty())
         return false;
-    if (!m_gl->makeCurrent(window))
+    if (!m_gl->makeCurrent(&window))
         return false;
     const bool drawn =
         renderGlFbo(static_cast<int>(m_gl->defaultFramebufferObject()), pixelSize, true);
     if (drawn)
-        m_gl->swapBuffers(window);
+        m_gl->swapBuffers(&window);
     m_gl->doneCurrent();
     return drawn;
 }
 
-QImage MpvRenderer::softwareTarget(QSize size) {
-    constexpr std::size_t kAlignment = 64;
-    if (size.isEmpty())
-        return QImage();
-    const std::size_t stride =
-        (std::size_t(size.width()) * 4 + kAlignment - 1) / kAlignment * kAlignment;
-    const std::size_t bytes = stride * std::size_t(size.height());
-    void* pixels = std::aligned_alloc(kAlignment, bytes);
-    if (!pixels)
-        return QImage();
-    QImage image(
-        static_cast<uchar*>(pixels), size.width(), size.height(), qsizetype(stride),
-        QImage::Format_RGB32, [](void* data) { std::free(data); }, pixels);
-    // Black, opaque.
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        std::fill(row, row + image.width(), qRgb(0, 0, 0));
-    }
-    return image;
+void MpvRenderer::clearWindow(QWindow& window) {
+    if (!m_gl || !m_gl->makeCurrent(&window))
+        return;
+    m_gl->functions()->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    m_gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
+    m_gl->swapBuffers(&window);
+    m_gl->doneCurrent();
 }
 
-bool MpvRenderer::renderInto(QImage& image) {
+bool MpvRenderer::drawInto(QImage& image) {
     if (!m_render || m_api != Api::Software || image.isNull() ||
         image.format() != QImage::Format_RGB32)
         return false;

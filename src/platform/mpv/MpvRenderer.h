@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mpv/MpvFrame.h"
+
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -19,21 +21,6 @@ class QWindow;
 
 namespace velumo {
 
-class MpvRenderer;
-
-// Shows the frames of a renderer on screen (a view). Called on the GUI
-// thread only.
-class MpvFrameSink {
-public:
-    // mpv has a new frame, or wants the current one drawn again. Returns
-    // true if the sink drew it; otherwise the renderer takes the frame off
-    // screen, so that mpv can go on.
-    virtual bool drawFrame(MpvRenderer& renderer) = 0;
-
-protected:
-    ~MpvFrameSink() = default;
-};
-
 // The mpv render context of one core, with what it renders through: its own
 // OpenGL context (and an off-screen surface), or mpv's software renderer.
 // Made after the core and destroyed before it. GUI thread only; rendering
@@ -49,14 +36,16 @@ protected:
 // makes it current on its own native window to draw, and renderImage() uses
 // an off-screen surface and framebuffer, so a player renders whether or not
 // a view exists, is shown, or moves to another top-level window.
-class MpvRenderer final : public QObject {
+//
+// Drawing goes one way: the renderer offers each frame to its sink (a view)
+// as an MpvFrame, which the sink draws onto its own target during the call;
+// the sink asks for a frame again only through the function the renderer
+// handed it. The renderer knows no view, and no view calls it.
+class MpvRenderer final : public QObject, private MpvFrame {
     Q_OBJECT
 
 public:
-    enum class Api {
-        OpenGL,
-        Software,
-    };
+    using Api = MpvRenderApi;
 
     // Null (and the reason logged) if no render context could be made with
     // either API. OpenGL falls back to Software. `name` is used in log
@@ -75,30 +64,17 @@ public:
     // where a GPU draws it, else Software.
     static Api cheapestApi();
 
-    Api api() const { return m_api; }
-    // The OpenGL context (Api::OpenGL); null for Software.
-    QOpenGLContext* glContext() const { return m_gl.get(); }
+    Api api() const override { return m_api; }
 
-    // The sink asked first for each new frame; null for none. The sink must
-    // unset itself before it is destroyed.
-    void setSink(MpvFrameSink* sink) { m_sink = sink; }
+    // The sink offered each new frame first; null for none. A new sink is
+    // handed its redraw function at once. The sink must unset itself before
+    // it is destroyed.
+    void setSink(MpvFrameSink* sink);
 
     // The current frame rendered into a new image of `size` pixels, as a
     // view of that size shows it (fitted, black bars). Null for an empty
     // size or when rendering failed.
     QImage renderImage(QSize size);
-
-    // OpenGL: draws the current frame onto `window` (an exposed OpenGL
-    // window) at `pixelSize` and swaps its buffers. True when drawn.
-    bool renderToWindow(QWindow* window, QSize pixelSize);
-    // Software: draws the current frame into `image` (Format_RGB32, its own
-    // size; the alpha byte is left as mpv writes it). True when drawn. An
-    // image from softwareTarget() is drawn into directly; any other costs
-    // mpv a copy of the frame.
-    bool renderInto(QImage& image);
-    // A black Format_RGB32 image of `size` whose rows start on 64-byte
-    // boundaries, as mpv's software renderer wants them to draw in place.
-    static QImage softwareTarget(QSize size);
 
     // Number of frames taken from mpv so far; grows by one for each new
     // frame rendered anywhere.
@@ -117,7 +93,15 @@ signals:
     void renderFailed();
 
 private:
+    // MpvFrame: the current frame, as handed to the sink.
+    std::uint64_t serial() const override { return m_framesTaken; }
+    bool drawToWindow(QWindow& window, QSize pixelSize) override;
+    void clearWindow(QWindow& window) override;
+    bool drawInto(QImage& image) override;
+
     MpvRenderer(Api api, const QString& name);
+    // Posts processUpdate() unless it is posted already.
+    void postUpdate();
     bool init(mpv_handle* core);
     static void onUpdate(void* context);
     // Asks mpv whether a new frame is waiting; counts it as taken.

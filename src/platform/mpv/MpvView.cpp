@@ -2,10 +2,9 @@
 
 #include "platform/mpv/MpvHandle.h"
 #include "platform/mpv/MpvPlayer.h"
+#include "platform/mpv/XShmSurface.h"
 
 #include <QExposeEvent>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWidget>
@@ -39,15 +38,20 @@ protected:
     }
 };
 
-// Native child window that mpv draws into with the renderer's OpenGL
-// context. Input passes through to the widgets beneath.
+// Native child window that mpv draws into: with the renderer's OpenGL
+// context, or through a shared image the X server copies from. Input passes
+// through to the widgets beneath.
 class MpvVideoWindow final : public QWindow {
 public:
-    MpvVideoWindow() {
-        setSurfaceType(QWindow::OpenGLSurface);
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setSwapInterval(0);
-        setFormat(format);
+    explicit MpvVideoWindow(MpvRenderApi api) {
+        if (api == MpvRenderApi::OpenGL) {
+            setSurfaceType(QWindow::OpenGLSurface);
+            QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+            format.setSwapInterval(0);
+            setFormat(format);
+        } else {
+            setSurfaceType(QWindow::RasterSurface);
+        }
         setFlag(Qt::WindowTransparentForInput);
     }
     std::function<void()> onExpose;
@@ -71,7 +75,7 @@ MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvV
     m_widget->onResize = [this] {
         if (m_container)
             m_container->setGeometry(m_widget->rect());
-        if (m_api == MpvRenderer::Api::Software)
+        if (m_api == MpvRenderApi::Software)
             requestRedraw();
     };
     m_player = &player;
@@ -82,8 +86,11 @@ MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvV
     m_bound = true;
     player.setFrameSink(this);
     connect(&player, &IMediaPlayer::stateChanged, this, [this](MediaState state) {
-        if (state == MediaState::Unavailable)
+        if (state == MediaState::Unavailable) {
             drawBlack();
+            // The native window is cleared when the frame comes.
+            requestRedraw();
+        }
     });
     connect(&player, &IMediaPlayer::loaded, this, [this] {
         m_awaitedSeek = 0;
@@ -98,26 +105,31 @@ MpvView::MpvView(MpvPlayer& player, QWidget* parent) : m_widget(new detail::MpvV
     connect(&player, &QObject::destroyed, this, [this] { detachPlayer(); });
 
     m_api = player.renderApi();
-    if (m_api == MpvRenderer::Api::OpenGL) {
-        m_window = new detail::MpvVideoWindow;
-        m_window->onExpose = [this] { redraw(); };
+    // The software renderer draws into a native window too where the X
+    // server can copy from shared memory; else it paints an image.
+    if (m_api == MpvRenderApi::OpenGL || XShmSurface::available()) {
+        m_window = new detail::MpvVideoWindow(m_api);
+        m_window->onExpose = [this] { requestRedraw(); };
         // The container owns the window.
         m_container = QWidget::createWindowContainer(m_window, m_widget);
         m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_container->setFocusPolicy(Qt::NoFocus);
         m_container->setGeometry(m_widget->rect());
-        if (!player.renderer())
+        if (!m_redraw)
             m_container->hide();
     }
 }
 
 MpvView::~MpvView() {
+    // Before the container takes the window with it.
+    m_shm.reset();
     if (m_bound && m_player)
         m_player->setFrameSink(nullptr);
 }
 
 void MpvView::detachPlayer() {
     // The player's renderer is gone with it.
+    m_redraw = nullptr;
     m_bound = false;
     m_player = nullptr;
     drawBlack();
@@ -135,12 +147,12 @@ IMediaPlayer* MpvView::player() const {
     return m_player.data();
 }
 
-MpvRenderer* MpvView::renderer() const {
-    return m_bound && m_player ? m_player->renderer() : nullptr;
+bool MpvView::showsMedia() const {
+    return m_redraw && m_player && m_player->state() != MediaState::Unavailable;
 }
 
-bool MpvView::showsMedia() const {
-    return renderer() && m_player->state() != MediaState::Unavailable;
+void MpvView::setRedraw(std::function<void()> redraw) {
+    m_redraw = std::move(redraw);
 }
 
 QSize MpvView::pixelSize() const {
@@ -150,75 +162,97 @@ QSize MpvView::pixelSize() const {
 }
 
 void MpvView::requestRedraw() {
-    if (m_redrawPosted)
-        return;
-    m_redrawPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_redrawPosted = false;
-            redraw();
-        },
-        Qt::QueuedConnection);
-}
-
-void MpvView::redraw() {
-    if (MpvRenderer* r = renderer(); r && showsMedia())
-        drawFrame(*r);
+    if (m_redraw)
+        m_redraw();
     else
         drawBlack();
 }
 
 void MpvView::useSoftware() {
-    // The renderer fell back to software: drop the native window.
+    // The renderer fell back to software: paint an image.
+    dropNativeWindow();
+    m_api = MpvRenderApi::Software;
+}
+
+void MpvView::dropNativeWindow() {
+    m_shm.reset();
     delete m_container;
     m_container = nullptr;
     m_window = nullptr;
-    m_api = MpvRenderer::Api::Software;
 }
 
-bool MpvView::drawFrame(MpvRenderer& renderer) {
-    if (renderer.api() != m_api && renderer.api() == MpvRenderer::Api::Software)
+bool MpvView::hasSharedImage() {
+    const WId id = m_window->winId();
+    if (!m_shm || m_shmWindow != id) {
+        m_shm = XShmSurface::create(id);
+        m_shmWindow = id;
+    }
+    return m_shm != nullptr;
+}
+
+bool MpvView::drawShared(MpvFrame& frame, QSize size) {
+    QImage* target = m_shm->image(size);
+    if (!target || !frame.drawInto(*target))
+        return false;
+    m_shm->put();
+    return true;
+}
+
+bool MpvView::drawFrame(MpvFrame& frame) {
+    if (frame.api() != m_api && frame.api() == MpvRenderApi::Software)
         useSoftware();
     if (!showsMedia()) {
         drawBlack();
+        if (m_api == MpvRenderApi::OpenGL && m_window && m_window->isExposed())
+            frame.clearWindow(*m_window);
         return false;
     }
-    if (m_api == MpvRenderer::Api::OpenGL) {
+    if (m_window) {
         // Hidden while there was nothing to clear it with; its expose
         // brings the next draw.
         if (m_container->isHidden())
             m_container->show();
         if (!m_widget->isVisible() || !m_window->isExposed())
             return false;
-        if (!renderer.renderToWindow(m_window, m_window->size() * m_window->devicePixelRatio()))
-            return false;
-        frameShown(renderer);
+        const QSize size = m_window->size() * m_window->devicePixelRatio();
+        if (m_api == MpvRenderApi::OpenGL) {
+            if (!frame.drawToWindow(*m_window, size))
+                return false;
+        } else {
+            if (!hasSharedImage()) {
+                qCWarning(lcMpv) << "no shared image for the view: it paints its pictures";
+                dropNativeWindow();
+                return drawFrame(frame);
+            }
+            if (!drawShared(frame, size))
+                return false;
+        }
+        frameShown(frame);
         return true;
     }
     if (!m_widget->isVisible())
         return false;
     const QSize size = pixelSize();
     if (m_image.size() != size) {
-        m_image = MpvRenderer::softwareTarget(size);
+        m_image = MpvFrame::softwareTarget(size);
     }
     m_image.setDevicePixelRatio(m_widget->devicePixelRatioF());
-    if (!renderer.renderInto(m_image))
+    if (!frame.drawInto(m_image))
         return false;
     m_widget->update();
     // Shown once painted; see paint().
-    if (renderer.framesTaken() != m_framesShown) {
-        m_framesShown = renderer.framesTaken();
+    if (frame.serial() != m_framesShown) {
+        m_framesShown = frame.serial();
         emit frameDrawn();
     }
     return true;
 }
 
-void MpvView::frameShown(MpvRenderer& renderer) {
+void MpvView::frameShown(const MpvFrame& frame) {
     // A frame may have been taken by another render call (a grab) first;
     // it is new here when drawn.
-    if (renderer.framesTaken() != m_framesShown) {
-        m_framesShown = renderer.framesTaken();
+    if (frame.serial() != m_framesShown) {
+        m_framesShown = frame.serial();
         emit frameDrawn();
     }
     if (m_seekDrawPending) {
@@ -231,27 +265,17 @@ void MpvView::frameShown(MpvRenderer& renderer) {
 void MpvView::drawBlack() {
     m_image = QImage();
     m_widget->update();
-    if (!m_window)
-        return;
-    QOpenGLContext* gl = renderer() ? renderer()->glContext() : nullptr;
-    if (!gl) {
-        // No context to clear the native window with (the player's core
-        // is not made yet, or the player is gone): the widget's black
-        // shows instead.
+    // The OpenGL window is cleared with the renderer's context when it
+    // next offers a frame; without a renderer the widget's black shows.
+    if (m_shm && m_window->isExposed())
+        m_shm->clear();
+    else if (m_container && !m_redraw)
         m_container->hide();
-        return;
-    }
-    if (!m_window->isExposed() || !gl->makeCurrent(m_window))
-        return;
-    gl->functions()->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
-    gl->swapBuffers(m_window);
-    gl->doneCurrent();
 }
 
 void MpvView::paint(QWidget& widget) {
     QPainter painter(&widget);
-    if (m_api == MpvRenderer::Api::Software && !m_image.isNull() && showsMedia()) {
+    if (m_api == MpvRenderApi::Software && !m_image.isNull() && showsMedia()) {
         // The image is opaque whatever its padding bytes hold: copied as is.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(widget.rect(), m_image);
