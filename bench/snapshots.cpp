@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     CommandGate gate;
     const PlaybackContext context{playlist, *mainPlayer, timeText, dialogs};
     Snapshots snapshots({context, playing, size, *snapPlayer, frames, busy, gate});
-    ContinuousRun run({context, playing, size, *snapPlayer, frames, keys, clipboard, busy, gate});
+    ContinuousRun run({{context, playing, size, *snapPlayer, frames, busy, gate}, keys, clipboard});
 
     int rc = 0;
     QElapsedTimer total;

@@ -5,7 +5,6 @@
 #include "forms/WindowHelpers.h"
 #include "forms/widgets/DropDownNumber.h"
 #include "forms/widgets/GlowEffect.h"
-#include "platform/files/PathBytes.h"
 
 #include <QAbstractAnimation>
 #include <QCloseEvent>
@@ -129,19 +128,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     event->accept();
 }
-
-namespace {
-
-// A dropped URL as a list entry: a local file's path, a network address as
-// it came (a link dragged from a browser); empty for anything else.
-QString droppedEntry(const QUrl& url) {
-    if (url.isLocalFile())
-        return localPathFromUrl(url);
-    const QString address = url.toString(QUrl::FullyEncoded);
-    return isNetworkAddress(address) ? address : QString();
-}
-
-} // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();

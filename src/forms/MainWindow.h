@@ -5,7 +5,6 @@
 #include "platform/api/IWindowSystem.h"
 #include "playback/Playlist.h"
 #include "playback/PlaylistCommands.h"
-#include "playback/SeekControl.h"
 
 #include <QWidget>
 

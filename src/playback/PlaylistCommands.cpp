@@ -94,6 +94,13 @@ bool isPresent(const QString& entry) {
     return isNetworkAddress(entry) || fileKind(entry) == FileKind::RegularFile;
 }
 
+QString droppedEntry(const QUrl& url) {
+    if (url.isLocalFile())
+        return localPathFromUrl(url);
+    const QString address = url.toString(QUrl::FullyEncoded);
+    return isNetworkAddress(address) ? address : QString();
+}
+
 PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
     connect(&m_c.mainPlayer, &IMediaPlayer::loaded, this, &PlaylistCommands::onLoaded);
     connect(&m_c.mainPlayer, &IMediaPlayer::loadFailed, this, &PlaylistCommands::onLoadFailed);

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,10 @@ QString pictureStemOf(const QString& path);
 // load can tell) or names an existing regular file (not a folder, a FIFO or
 // a device).
 bool isPresent(const QString& entry);
+// A URL dropped on the window or the list as a list entry: a local file's
+// path, a network address as it came (a link dragged from a browser); empty
+// for anything else.
+QString droppedEntry(const QUrl& url);
 
 // What a successful start of a file tells the windows.
 struct StartedFile {

@@ -57,12 +57,12 @@ Program::Program(const ProgramServices& services)
         ListPreview::Deps{*m_previewPlayer, *m_timeText, m_timers.preview});
     m_levels = std::make_unique<LevelMeter>(services.audioMeter, m_timers.meter);
     const PlayingFile& playing = m_commands->playing();
-    m_snapshots = std::make_unique<Snapshots>(
-        Snapshots::Deps{m_context, playing, m_snapshotSize, *m_snapshotPlayer, services.frameSource,
-                        *m_busy, m_gate});
-    m_run = std::make_unique<ContinuousRun>(ContinuousRun::Deps{
+    const SnapshotContext snapshot{
         m_context, playing, m_snapshotSize, *m_snapshotPlayer, services.frameSource,
-        services.keyState, services.clipboard, *m_busy, m_gate});
+        *m_busy,   m_gate};
+    m_snapshots = std::make_unique<Snapshots>(snapshot);
+    m_run = std::make_unique<ContinuousRun>(
+        ContinuousRun::Deps{snapshot, services.keyState, services.clipboard});
     m_chapter = std::make_unique<ChapterCommands>(
         ChapterCommands::Deps{m_context, playing, services.clock, services.locale});
     if (services.desktopControls)

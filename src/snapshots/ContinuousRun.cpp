@@ -9,33 +9,34 @@
 namespace velumo {
 
 ContinuousRun::ContinuousRun(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
-    connect(&m_d.frames, &IFrameSource::taken, this, &ContinuousRun::onTaken);
-    connect(&m_d.frames, &IFrameSource::cancelled, this, &ContinuousRun::onCancelled);
+    connect(&m_d.snapshot.frames, &IFrameSource::taken, this, &ContinuousRun::onTaken);
+    connect(&m_d.snapshot.frames, &IFrameSource::cancelled, this, &ContinuousRun::onCancelled);
     // Every end passes through finished(); the gate is free again before
     // anyone told of the end may start another command.
     connect(this, &ContinuousRun::finished, this, [this] {
         if (std::exchange(m_holdsGate, false))
-            m_d.gate.release();
+            m_d.snapshot.gate.release();
     });
 }
 
 bool ContinuousRun::begin() {
-    if (!m_d.gate.take())
+    if (!m_d.snapshot.gate.take())
         return false;
     m_holdsGate = true;
-    m_fileDir = m_d.playing.folder;
-    m_fileStem = m_d.playing.stem;
+    m_fileDir = m_d.snapshot.playing.folder;
+    m_fileStem = m_d.snapshot.playing.stem;
     return true;
 }
 
 void ContinuousRun::prepare(std::function<void(bool)> then) {
     m_preparing = true;
-    loadSelectedEntry(m_d.context.playlist, m_d.snapshotPlayer, m_d.context.dialogs, this,
+    loadSelectedEntry(m_d.snapshot.playback.playlist, m_d.snapshot.snapshotPlayer,
+                      m_d.snapshot.playback.dialogs, this,
                       [this, then = std::move(then)](bool loaded) {
                           if (!m_preparing) {
                               // Cancelled meanwhile.
                               if (loaded)
-                                  unloadSnapshotPlayer(m_d.snapshotPlayer);
+                                  unloadSnapshotPlayer(m_d.snapshot.snapshotPlayer);
                               return;
                           }
                           m_preparing = false;
@@ -47,7 +48,7 @@ void ContinuousRun::prepare(std::function<void(bool)> then) {
 void ContinuousRun::startContinuous(int intervalSeconds) {
     if (!begin())
         return;
-    if (m_d.context.mainPlayer.fileName().isEmpty()) {
+    if (m_d.snapshot.playback.mainPlayer.fileName().isEmpty()) {
         emit finished();
         return;
     }
@@ -57,12 +58,12 @@ void ContinuousRun::startContinuous(int intervalSeconds) {
             return;
         }
         const float start =
-            static_cast<float>(static_cast<double>(m_d.context.mainPlayer.currentTime()) /
+            static_cast<float>(static_cast<double>(m_d.snapshot.playback.mainPlayer.currentTime()) /
                                static_cast<double>(kUnitsPerSecond));
         m_mode = Mode::Continuous;
         m_plan = RunPlan::continuous(start, static_cast<float>(intervalSeconds),
-                                     m_d.playing.durationSec);
-        m_d.busy.enter();
+                                     m_d.snapshot.playing.durationSec);
+        m_d.snapshot.busy.enter();
         shootNext();
     });
 }
@@ -70,7 +71,7 @@ void ContinuousRun::startContinuous(int intervalSeconds) {
 void ContinuousRun::startChapter() {
     if (!begin())
         return;
-    if (m_d.context.mainPlayer.fileName().isEmpty()) {
+    if (m_d.snapshot.playback.mainPlayer.fileName().isEmpty()) {
         emit timeListCleared();
         emit chapterPanelRequested();
         emit finished();
@@ -84,8 +85,8 @@ void ContinuousRun::startChapter() {
         }
         m_mode = Mode::Chapter;
         m_lastPicture = QImage();
-        m_plan = RunPlan::chapter(m_d.playing.durationSec);
-        m_d.busy.enter();
+        m_plan = RunPlan::chapter(m_d.snapshot.playing.durationSec);
+        m_d.snapshot.busy.enter();
         shootNext();
     });
 }
@@ -95,7 +96,7 @@ void ContinuousRun::cancel() {
         return;
     m_preparing = false;
     // Drops the load in flight, which then reports nothing.
-    unloadSnapshotPlayer(m_d.snapshotPlayer);
+    unloadSnapshotPlayer(m_d.snapshot.snapshotPlayer);
     emit finished();
 }
 
@@ -119,9 +120,9 @@ void ContinuousRun::shootNext() {
         return;
     }
     m_shotSeconds = *t;
-    const IFrameSource::Request request{&m_d.snapshotPlayer, RunPlan::seekTarget(*t),
-                                        m_d.size.size()};
-    if (!m_d.frames.start(request)) {
+    const IFrameSource::Request request{&m_d.snapshot.snapshotPlayer, RunPlan::seekTarget(*t),
+                                        m_d.snapshot.size.size()};
+    if (!m_d.snapshot.frames.start(request)) {
         finish(QStringLiteral("スナップショット用のプレーヤーから画像を取得できません"));
         return;
     }
@@ -163,8 +164,8 @@ void ContinuousRun::finish(const QString& error) {
     const Mode mode = m_mode;
     m_plan.reset();
     m_endRequested = false;
-    unloadSnapshotPlayer(m_d.snapshotPlayer);
-    m_d.busy.leave();
+    unloadSnapshotPlayer(m_d.snapshot.snapshotPlayer);
+    m_d.snapshot.busy.leave();
     QString failure = error;
     if (mode == Mode::Chapter && !m_lastPicture.isNull()) {
         // The pictures went to the panel directly; only the last one is left
@@ -174,7 +175,7 @@ void ContinuousRun::finish(const QString& error) {
         m_lastPicture = QImage();
     }
     if (!failure.isEmpty())
-        m_d.context.dialogs.errorReport(failure);
+        m_d.snapshot.playback.dialogs.errorReport(failure);
     if (mode == Mode::Chapter)
         emit chapterPanelRequested();
     emit finished();

@@ -1,14 +1,9 @@
 #pragma once
 
 #include "platform/api/IClipboard.h"
-#include "platform/api/IFrameSource.h"
 #include "platform/api/IKeyState.h"
-#include "playback/PlaybackContext.h"
-#include "playback/PlaylistCommands.h"
-#include "snapshots/CommandGate.h"
-#include "snapshots/IBusyState.h"
 #include "snapshots/RunPlan.h"
-#include "snapshots/SnapshotSize.h"
+#include "snapshots/SnapshotContext.h"
 
 #include <QImage>
 #include <QObject>
@@ -38,16 +33,10 @@ public:
     enum class Mode { Continuous, Chapter };
 
     struct Deps {
-        PlaybackContext context;
-        // The file in the main player: its length and where its pictures go.
-        const PlayingFile& playing;
-        const SnapshotSize& size;
-        IMediaPlayer& snapshotPlayer;
-        IFrameSource& frames;
+        SnapshotContext snapshot;
+        // The Escape key that ends a run, and the clipboard its times go to.
         IKeyState& keys;
         IClipboard& clipboard;
-        IBusyState& busy;
-        CommandGate& gate;
     };
 
     // The intervals a continuous run offers, in seconds.

@@ -19,7 +19,7 @@ Snapshots::Snapshots(const Deps& deps, QObject* parent) : QObject(parent), m_d(d
 }
 
 bool Snapshots::begin() {
-    if (m_d.context.mainPlayer.fileName().isEmpty() || !m_d.gate.take())
+    if (m_d.playback.mainPlayer.fileName().isEmpty() || !m_d.gate.take())
         return false;
     m_holdsGate = true;
     m_fileDir = m_d.playing.folder;
@@ -33,7 +33,7 @@ void Snapshots::fullSize(QSize viewSize) {
     emit sizeDialogHideRequested();
     m_d.busy.enter();
     m_busyHeld = true;
-    if (!m_d.frames.start({&m_d.context.mainPlayer, std::nullopt, viewSize})) {
+    if (!m_d.frames.start({&m_d.playback.mainPlayer, std::nullopt, viewSize})) {
         abandon();
         return;
     }
@@ -46,7 +46,7 @@ void Snapshots::reduced() {
     // The busy state is not held while the entry loads: a slow source must
     // not hold back a close, and a warning needs the input it would drop.
     loadSelectedEntry(
-        m_d.context.playlist, m_d.snapshotPlayer, m_d.context.dialogs, this, [this](bool loaded) {
+        m_d.playback.playlist, m_d.snapshotPlayer, m_d.playback.dialogs, this, [this](bool loaded) {
             if (!loaded) {
                 abandon();
                 return;
@@ -54,7 +54,7 @@ void Snapshots::reduced() {
             m_d.busy.enter();
             m_busyHeld = true;
             const IFrameSource::Request request{
-                &m_d.snapshotPlayer, m_d.context.mainPlayer.currentTime(), m_d.size.size()};
+                &m_d.snapshotPlayer, m_d.playback.mainPlayer.currentTime(), m_d.size.size()};
             if (!m_d.frames.start(request)) {
                 unloadSnapshotPlayer(m_d.snapshotPlayer);
                 abandon();
@@ -70,8 +70,8 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
     const PictureKind kind = *m_running;
     m_running.reset();
 
-    const QString text = m_d.context.timeText.write(result.position);
-    emit currentTimeWritten(text, m_d.context.timeText.remainingHint(result.position));
+    const QString text = m_d.playback.timeText.write(result.position);
+    emit currentTimeWritten(text, m_d.playback.timeText.remainingHint(result.position));
     const SaveResult saved =
         savePicture(result.image, m_fileDir, kind, snapshotStem(m_fileStem, result.position));
     if (kind == PictureKind::Reduced)
@@ -79,16 +79,16 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
     end();
 
     if (!saved.ok) {
-        m_d.context.dialogs.errorReport(saved.error);
+        m_d.playback.dialogs.errorReport(saved.error);
     } else {
         const QString heading =
             kind == PictureKind::FullSize
                 ? QStringLiteral("保存した原寸大スナップショット画像のファイル名は以下のとおりです")
                 : QStringLiteral(
                       "保存した縮小版スナップショット画像のファイル名は以下のとおりです");
-        m_d.context.dialogs.message(MessageKind::Information,
-                                    heading + QLatin1Char('\n') + elideForMessage(saved.path),
-                                    {MessageButton::Ok}, MessageButton::Ok);
+        m_d.playback.dialogs.message(MessageKind::Information,
+                                     heading + QLatin1Char('\n') + elideForMessage(saved.path),
+                                     {MessageButton::Ok}, MessageButton::Ok);
     }
     emit finished();
 }
@@ -101,7 +101,7 @@ void Snapshots::onCancelled() {
     if (kind == PictureKind::Reduced)
         unloadSnapshotPlayer(m_d.snapshotPlayer);
     end();
-    m_d.context.dialogs.errorReport(QStringLiteral(
+    m_d.playback.dialogs.errorReport(QStringLiteral(
         "画像を取得する前にメディアが閉じられたため、スナップショットを作成できませんでした"));
     emit finished();
 }

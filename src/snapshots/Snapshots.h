@@ -1,12 +1,7 @@
 #pragma once
 
-#include "platform/api/IFrameSource.h"
-#include "playback/PlaybackContext.h"
-#include "playback/PlaylistCommands.h"
-#include "snapshots/CommandGate.h"
-#include "snapshots/IBusyState.h"
+#include "snapshots/SnapshotContext.h"
 #include "snapshots/SnapshotFiles.h"
-#include "snapshots/SnapshotSize.h"
 
 #include <QObject>
 #include <QSize>
@@ -27,16 +22,7 @@ namespace velumo {
 class Snapshots : public QObject {
     Q_OBJECT
 public:
-    struct Deps {
-        PlaybackContext context;
-        // The file in the main player: where its pictures go.
-        const PlayingFile& playing;
-        const SnapshotSize& size;
-        IMediaPlayer& snapshotPlayer;
-        IFrameSource& frames;
-        IBusyState& busy;
-        CommandGate& gate;
-    };
+    using Deps = SnapshotContext;
 
     explicit Snapshots(const Deps& deps, QObject* parent = nullptr);
 

@@ -14,6 +14,7 @@
 #include "forms/BusyState.h"
 #include "forms/MainWindow.h"
 #include "playback/Previews.h"
+#include "playback/SeekControl.h"
 #include "playback/Transport.h"
 #include "playback/VolumeControl.h"
 #include "program/Program.h"

@@ -70,6 +70,7 @@ private slots:
     void hugeStoredSizeFitsTheScreen();
     void commaVolumeUnderPointLocale();
     void desktopControlsDriveTheWindow();
+    void desktopRaisesThroughTheWindowSystemAndCloses();
     void undrawablePictureIsSaidInTheLabel();
     void clearingTheListDuringALoadStillsTheBar();
     void addressDroppedOrPastedPlays_data();
@@ -457,6 +458,24 @@ void MainWindowTest::desktopControlsDriveTheWindow() {
     QCOMPARE(r.desktop.volume, double(54.0f / 270.0f));
     QVERIFY(r.mainWindow().close());
     QVERIFY(test::readFile(r.files.iniPath).contains("singl=0.200000002980232\n"));
+}
+
+// The desktop's raise goes through the window system; its quit closes the
+// window as the user would, saving first.
+void MainWindowTest::desktopRaisesThroughTheWindowSystemAndCloses() {
+    QTemporaryDir dir;
+    Rig r(dir);
+    QVERIFY(r.show());
+    QVERIFY(r.windowSystem.raised.isEmpty());
+    emit r.desktop.raiseRequested();
+    QCOMPARE(r.windowSystem.raised.size(), 1);
+    QCOMPARE(r.windowSystem.raised[0].data(), &r.mainWindow());
+    QSignalSpy closed(&r.program().session(), &Session::closed);
+    emit r.desktop.quitRequested();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed[0][0].toBool(), true);
+    QVERIFY(!r.mainWindow().isVisible());
+    QVERIFY(QFile::exists(r.files.iniPath));
 }
 
 // The bar is animated (an empty range) while a file loads or stalls, and

@@ -18,8 +18,8 @@ namespace {
 struct Rig : SnapshotRig {
     Rig()
         : snapshots(Snapshots::Deps{context, playing, size, snapshotPlayer, frames, busy, gate}),
-          run(ContinuousRun::Deps{context, playing, size, snapshotPlayer, frames, keys, clipboard,
-                                  busy, gate}),
+          run(ContinuousRun::Deps{
+              {context, playing, size, snapshotPlayer, frames, busy, gate}, keys, clipboard}),
           snapDone(&snapshots, &Snapshots::finished), runDone(&run, &ContinuousRun::finished),
           panelShown(&run, &ContinuousRun::chapterPanelRequested) {}
 

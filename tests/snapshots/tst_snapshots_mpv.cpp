@@ -54,8 +54,8 @@ struct Rig {
               backend.createPlayer(QStringLiteral("MediaPlayer_snap"), PlayerProfile::Snapshot)),
           timeText(*mainPlayer),
           snapshots(Snapshots::Deps{context, playing, size, *snapshotPlayer, frames, busy, gate}),
-          run(ContinuousRun::Deps{context, playing, size, *snapshotPlayer, frames, keys, clipboard,
-                                  busy, gate}) {
+          run(ContinuousRun::Deps{
+              {context, playing, size, *snapshotPlayer, frames, busy, gate}, keys, clipboard}) {
         window.resize(480, 360);
         view = backend.createView(*mainPlayer, &window);
         view->widget()->setGeometry(0, 0, 480, 360);
