@@ -14,27 +14,9 @@
 #include <unistd.h>
 
 using namespace velumo;
+using velumo::test::writeWithRoom;
 
 namespace {
-
-// A write call that lets `room` bytes through in chunks of at most `chunk`
-// bytes, then fails with `error` (0: reports a count of 0 instead).
-WriteCall writeWithRoom(qsizetype room, qsizetype chunk, int error) {
-    auto left = std::make_shared<qsizetype>(room);
-    return [left, chunk, error](int fd, const char* data, size_t size) -> ssize_t {
-        if (*left == 0) {
-            if (error == 0)
-                return 0;
-            errno = error;
-            return -1;
-        }
-        const size_t n = std::min({size, size_t(*left), size_t(chunk)});
-        const ssize_t written = ::write(fd, data, n);
-        if (written > 0)
-            *left -= written;
-        return written;
-    };
-}
 
 QStringList entries(int count) {
     QStringList out;

@@ -6,23 +6,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 namespace velumo::test {
-
-namespace {
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-} // namespace
 
 PlayerSandbox::PlayerSandbox() {
     if (!m_dir.isValid())
@@ -90,13 +76,12 @@ int PlayerSandbox::runToEnd(const QStringList& args, int msec) {
 }
 
 QStringList PlayerSandbox::playerWindows() {
-    const QString out = run("xdotool", {"search", "--onlyvisible", "--name",
-                                        QString::fromUtf8("^Velumo ★メインディスプレイ")});
-    return out.isEmpty() ? QStringList{} : out.split('\n');
+    return visibleWindows(QString::fromUtf8("^Velumo ★メインディスプレイ"));
 }
 
 QRect PlayerSandbox::windowGeometry(const QString& window) {
-    const QStringList lines = run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n');
+    const QStringList lines =
+        runTool("xdotool", {"getwindowgeometry", "--shell", window}).split('\n');
     QRect r;
     for (const QString& line : lines) {
         const QString key = line.section('=', 0, 0);
@@ -115,7 +100,7 @@ QRect PlayerSandbox::windowGeometry(const QString& window) {
 
 QRect PlayerSandbox::clientArea(const QString& window) {
     QRect r;
-    for (const QString& line : run("xwininfo", {"-id", window}).split('\n')) {
+    for (const QString& line : runTool("xwininfo", {"-id", window}).split('\n')) {
         const QString key = line.section(':', 0, 0).trimmed();
         const int value = line.section(':', 1).trimmed().toInt();
         if (key == "Absolute upper-left X")
@@ -132,7 +117,7 @@ QRect PlayerSandbox::clientArea(const QString& window) {
 
 QMargins PlayerSandbox::frameExtents(const QString& window) {
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-    const QString out = run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+    const QString out = runTool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
     const QStringList parts = out.section('=', 1).split(',', Qt::SkipEmptyParts);
     if (parts.size() != 4)
         return {};
@@ -141,16 +126,16 @@ QMargins PlayerSandbox::frameExtents(const QString& window) {
 }
 
 QString PlayerSandbox::activeWindow() {
-    return run("xdotool", {"getactivewindow"});
+    return runTool("xdotool", {"getactivewindow"});
 }
 
 void PlayerSandbox::closeWindow(const QString& window) {
-    run("xdotool", {"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
+    runTool("xdotool", {"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
 }
 
 void PlayerSandbox::resizeWindow(const QString& window, int width, int height) {
-    run("xdotool",
-        {"windowsize", "--sync", window, QString::number(width), QString::number(height)});
+    runTool("xdotool",
+            {"windowsize", "--sync", window, QString::number(width), QString::number(height)});
 }
 
 QColor PlayerSandbox::screenPixel(int x, int y) {
@@ -166,15 +151,29 @@ QColor PlayerSandbox::videoCentre(const QString& window) {
     return screenPixel(g.x() + (g.width() - 207) / 2, g.y() + (g.height() - 50) / 2);
 }
 
-bool makeColourClip(const QString& path, const QString& colour, double seconds) {
-    if (QFile::exists(path))
-        return true;
+QString runTool(const QString& program, const QStringList& args) {
     QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                       QString("color=c=%1:s=320x240:r=25:d=%2").arg(colour).arg(seconds), "-f",
-                       "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds),
-                       "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList visibleWindows(const QString& namePattern) {
+    const QString out = runTool("xdotool", {"search", "--onlyvisible", "--name", namePattern});
+    return out.isEmpty() ? QStringList{} : out.split('\n');
+}
+
+QStringList messageBoxes() {
+    return visibleWindows(QStringLiteral("^Velumo$"));
+}
+
+QString waitForWindow(int msec) {
+    [msec] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, msec); }();
+    return PlayerSandbox::playerWindows().value(0);
 }
 
 bool isRed(const QColor& c) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MakeMedia.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QProcess>
@@ -66,8 +68,16 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-// ffmpeg makes a 320x240 clip of one solid colour with audio.
-bool makeColourClip(const QString& path, const QString& colour, double seconds);
+// Runs `program` with `args`, bounded to 10 s; its standard output, trimmed
+// (empty when it did not end in time).
+QString runTool(const QString& program, const QStringList& args);
+// The visible windows whose title matches `namePattern` (xdotool search).
+QStringList visibleWindows(const QString& namePattern);
+// The player's message boxes (titled with the program's name alone).
+QStringList messageBoxes();
+// The one player window, once there is exactly one, at most `msec`; empty
+// (and the test failed) when it did not come.
+QString waitForWindow(int msec = 30000);
 
 bool isRed(const QColor& c);
 bool isBlue(const QColor& c);

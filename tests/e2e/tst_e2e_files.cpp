@@ -27,7 +27,6 @@ private slots:
 private:
     QString clip(const char* name) const { return m_media.filePath(name); }
     // Waits for the only player window and returns it.
-    static QString waitForWindow();
     QTemporaryDir m_media;
 };
 
@@ -39,13 +38,6 @@ void FilesE2E::initTestCase() {
 
 void FilesE2E::init() {
     QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), 10000);
-}
-
-QString FilesE2E::waitForWindow() {
-    QString window;
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
-    const QStringList windows = PlayerSandbox::playerWindows();
-    return windows.isEmpty() ? QString() : windows.first();
 }
 
 void FilesE2E::firstRunWritesDefaultsInOrder() {

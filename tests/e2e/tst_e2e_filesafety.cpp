@@ -19,21 +19,6 @@ namespace {
 
 constexpr int kStartMs = 30000;
 
-QStringList messageBoxes() {
-    QProcess p;
-    p.start("xdotool", {"search", "--onlyvisible", "--name", "^Velumo$"});
-    if (!p.waitForFinished(10000))
-        return {};
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList{} : out.split('\n');
-}
-
-QString waitForWindow() {
-    [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
-    const QStringList windows = PlayerSandbox::playerWindows();
-    return windows.isEmpty() ? QString() : windows.first();
-}
-
 QByteArray readRaw(const QByteArray& path) {
     QFile f;
     const int fd = ::open(path.constData(), O_RDONLY);

@@ -19,20 +19,6 @@ constexpr int kStartMs = 30000;
 constexpr int kBurstStarts = 30;
 constexpr int kBurstSpacingMs = 50;
 
-QStringList visibleWindows(const QString& namePattern) {
-    QProcess p;
-    p.start("xdotool", {"search", "--onlyvisible", "--name", namePattern});
-    if (!p.waitForFinished(10000))
-        return {};
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList{} : out.split('\n');
-}
-
-// Message boxes of the player (titled with the program's name alone).
-QStringList messageBoxes() {
-    return visibleWindows(QStringLiteral("^Velumo$"));
-}
-
 QByteArray listOf(const QStringList& paths) {
     QByteArray out;
     for (const QString& p : paths)
@@ -70,7 +56,6 @@ private slots:
 
 private:
     QString clip(const QString& name) const { return m_media.filePath(name); }
-    static QString waitForWindow();
     QTemporaryDir m_media;
 };
 
@@ -82,12 +67,6 @@ void HardeningE2E::initTestCase() {
 
 void HardeningE2E::init() {
     QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), 10000);
-}
-
-QString HardeningE2E::waitForWindow() {
-    [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
-    const QStringList windows = PlayerSandbox::playerWindows();
-    return windows.isEmpty() ? QString() : windows.first();
 }
 
 void HardeningE2E::burstOfStartsLosesNoFile() {

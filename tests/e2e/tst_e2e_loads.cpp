@@ -24,21 +24,6 @@ namespace {
 constexpr int kStartMs = 30000;
 constexpr int kStepMs = 15000;
 
-QString waitForWindow() {
-    [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
-    return PlayerSandbox::playerWindows().value(0);
-}
-
-// Message boxes on the screen (they carry the program's name as title).
-QStringList messageBoxes() {
-    QProcess p;
-    p.start("xdotool", {"search", "--onlyvisible", "--name", "^Velumo$"});
-    if (!p.waitForFinished(10000))
-        return {};
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList{} : out.split('\n');
-}
-
 bool xdotool(const QStringList& args) {
     QProcess p;
     p.start("xdotool", args);
@@ -123,36 +108,15 @@ double positionSeconds() {
 // A clip of one colour with its index at the front, so that it plays while
 // it arrives over HTTP.
 bool makeServedClip(const QString& path, const QString& colour) {
-    QProcess p;
-    p.start("ffmpeg", {"-v",
-                       "error",
-                       "-y",
-                       "-f",
-                       "lavfi",
-                       "-i",
-                       QString("color=c=%1:s=320x240:r=25:d=20").arg(colour),
-                       "-f",
-                       "lavfi",
-                       "-i",
-                       "sine=frequency=440:duration=20",
-                       "-c:v",
-                       "libx264",
-                       "-pix_fmt",
-                       "yuv420p",
-                       "-c:a",
-                       "aac",
-                       "-shortest",
-                       "-movflags",
-                       "+faststart",
-                       path});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return runFfmpeg({"-f", "lavfi", "-i", QString("color=c=%1:s=320x240:r=25:d=20").arg(colour),
+                      "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-c:v", "libx264",
+                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-movflags", "+faststart",
+                      path});
 }
 
 bool makePicture(const QString& path, const QString& colour) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                       QString("color=c=%1:s=320x240").arg(colour), "-frames:v", "1", path});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return runFfmpeg(
+        {"-f", "lavfi", "-i", QString("color=c=%1:s=320x240").arg(colour), "-frames:v", "1", path});
 }
 
 // An HTTP server on 127.0.0.1 serving a folder of the test's, each answer

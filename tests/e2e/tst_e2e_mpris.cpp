@@ -60,44 +60,39 @@ bool pictureMoves(const QString& window) {
 // ffmpeg makes a 60 s clip, red for its first 30 s and green after, with a
 // white square sliding along its top, and a tone.
 bool makeHalvesClip(const QString& path) {
-    QProcess p;
-    p.start("ffmpeg",
-            {"-v",
-             "error",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=red:s=320x240:r=25:d=30",
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=green:s=320x240:r=25:d=30",
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=white:s=40x40:r=25:d=60",
-             "-f",
-             "lavfi",
-             "-i",
-             "sine=frequency=440:duration=60",
-             "-filter_complex",
-             "[0][1]concat=n=2:v=1:a=0[bg];[bg][2]overlay=x='mod(t*100,280)':y=20:shortest=1[v]",
-             "-map",
-             "[v]",
-             "-map",
-             "3",
-             "-c:v",
-             "libx264",
-             "-pix_fmt",
-             "yuv420p",
-             "-g",
-             "25",
-             "-c:a",
-             "aac",
-             "-shortest",
-             path});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runFfmpeg(
+        {"-f",
+         "lavfi",
+         "-i",
+         "color=c=red:s=320x240:r=25:d=30",
+         "-f",
+         "lavfi",
+         "-i",
+         "color=c=green:s=320x240:r=25:d=30",
+         "-f",
+         "lavfi",
+         "-i",
+         "color=c=white:s=40x40:r=25:d=60",
+         "-f",
+         "lavfi",
+         "-i",
+         "sine=frequency=440:duration=60",
+         "-filter_complex",
+         "[0][1]concat=n=2:v=1:a=0[bg];[bg][2]overlay=x='mod(t*100,280)':y=20:shortest=1[v]",
+         "-map",
+         "[v]",
+         "-map",
+         "3",
+         "-c:v",
+         "libx264",
+         "-pix_fmt",
+         "yuv420p",
+         "-g",
+         "25",
+         "-c:a",
+         "aac",
+         "-shortest",
+         path});
 }
 
 } // namespace
@@ -114,7 +109,6 @@ private slots:
 
 private:
     QString clip(const char* name) const { return m_media.filePath(name); }
-    static QString waitForWindow();
 
     std::unique_ptr<SessionBus> m_bus;
     QTemporaryDir m_media;
@@ -128,12 +122,6 @@ void MprisE2E::initTestCase() {
 
 void MprisE2E::init() {
     QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), 10000);
-}
-
-QString MprisE2E::waitForWindow() {
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
-    const QStringList windows = PlayerSandbox::playerWindows();
-    return windows.isEmpty() ? QString() : windows.first();
 }
 
 void MprisE2E::playerctlDrivesThePlayer() {

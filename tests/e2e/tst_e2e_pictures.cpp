@@ -27,32 +27,12 @@ constexpr int kEndMarginMs = 3000;
 // How long a later start's burst takes to settle before it asks for a close.
 constexpr int kSettleMs = 1000;
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 bool xdotool(const QStringList& args) {
     QProcess p;
     p.start("xdotool", args);
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
 
-QStringList visibleWindows(const QString& namePattern) {
-    const QString out = run("xdotool", {"search", "--onlyvisible", "--name", namePattern});
-    return out.isEmpty() ? QStringList{} : out.split('\n');
-}
-
-// Message boxes of the player (titled with the program's name alone).
-QStringList messageBoxes() {
-    return visibleWindows(QStringLiteral("^Velumo$"));
-}
 QStringList continuousDialogs() {
     return visibleWindows(QStringLiteral("^Velumo 連続スナップショット$"));
 }
@@ -85,11 +65,10 @@ QStringList filesIn(const QString& folder) {
 // ffmpeg makes a clip of one colour, `seconds` long at one frame a second,
 // without sound: long, yet quick to make.
 bool makeLongClip(const QString& path, int seconds) {
-    QProcess p;
-    p.start("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
-                       QStringLiteral("color=c=red:s=160x120:r=1:d=%1").arg(seconds), "-c:v",
-                       "libx264", "-g", "5", "-pix_fmt", "yuv420p", path});
-    return p.waitForFinished(120000) && p.exitCode() == 0;
+    return runFfmpeg({"-f", "lavfi", "-i",
+                      QStringLiteral("color=c=red:s=160x120:r=1:d=%1").arg(seconds), "-c:v",
+                      "libx264", "-g", "5", "-pix_fmt", "yuv420p", path},
+                     120000);
 }
 
 } // namespace

@@ -47,21 +47,11 @@ QString playingTitle() {
     return playerctl({"metadata", "--format", "{{xesam:title}}"});
 }
 
-// Visible top-level windows whose name matches `pattern`.
-QStringList windowsNamed(const QString& pattern) {
-    const QString out =
-        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
-    return out.isEmpty() || out == QLatin1String("<failed>") ? QStringList{} : out.split('\n');
-}
-
-QStringList messageBoxes() {
-    return windowsNamed(QStringLiteral("^Velumo$"));
-}
 QStringList chapterPanels() {
-    return windowsNamed(QStringLiteral("^Velumo チャプターパネル"));
+    return visibleWindows(QStringLiteral("^Velumo チャプターパネル"));
 }
 QStringList continuousDialogs() {
-    return windowsNamed(QStringLiteral("^Velumo 連続スナップショット"));
+    return visibleWindows(QStringLiteral("^Velumo 連続スナップショット"));
 }
 
 // The client area once the window manager has placed the window: the same
@@ -197,12 +187,11 @@ qint64 wakeups(qint64 pid) {
 // ffmpeg makes a clip of one colour at 160x120, a frame a second and a key
 // frame every 10 s, without sound, its index at the front.
 bool makeLongClip(const QString& path, const QString& colour, int seconds) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                       QString("color=c=%1:s=160x120:r=1:d=%2").arg(colour).arg(seconds), "-c:v",
-                       "libx264", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p",
-                       "-movflags", "+faststart", path});
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runFfmpeg({"-f", "lavfi", "-i",
+                      QString("color=c=%1:s=160x120:r=1:d=%2").arg(colour).arg(seconds), "-c:v",
+                      "libx264", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p",
+                      "-movflags", "+faststart", path},
+                     120000);
 }
 
 } // namespace

@@ -19,11 +19,6 @@ constexpr int kStartMs = 30000;
 // As many lingering connections as the running player keeps at once.
 constexpr int kLingering = 64;
 
-QString waitForWindow() {
-    [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
-    return PlayerSandbox::playerWindows().value(0);
-}
-
 } // namespace
 
 // The real binary against a same-user process holding the channel, stored

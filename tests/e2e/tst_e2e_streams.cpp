@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kStartMs = 30000;
 
-QString waitForWindow() {
-    [] { QTRY_COMPARE_WITH_TIMEOUT(PlayerSandbox::playerWindows().size(), 1, kStartMs); }();
-    return PlayerSandbox::playerWindows().value(0);
-}
-
 // A process of the test's own, ended (terminate, then kill, both bounded)
 // with the test.
 struct Helper {

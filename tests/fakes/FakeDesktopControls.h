@@ -50,7 +50,7 @@ public:
     QList<DesktopStatus> statuses; // every announced status, in order
     DesktopTrack track;
     QList<DesktopTrack> tracks; // every announced track, in order
-    double volume = -1;
+    double volume = 1.0;        // as shown before the first publishVolume()
     DesktopAbilities abilities;
     QList<MediaTime> seeks;
     int announcements = 0;

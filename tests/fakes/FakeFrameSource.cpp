@@ -19,6 +19,12 @@ bool FakeFrameSource::start(const Request& request) {
     if (request.seekTo)
         request.player->setCurrentTime(*request.seekTo);
     m_position = request.player->currentTime();
+    m_dropped = connect(request.player, &IMediaPlayer::stateChanged, this, [this](MediaState s) {
+        if (s == MediaState::Unavailable)
+            cancelAsMediaChanged();
+    });
+    m_loaded =
+        connect(request.player, &IMediaPlayer::loaded, this, [this] { cancelAsMediaChanged(); });
     if (onStart)
         onStart(request);
     if (autoAnswer)
@@ -26,17 +32,33 @@ bool FakeFrameSource::start(const Request& request) {
     return true;
 }
 
+void FakeFrameSource::cancel() {
+    finish();
+}
+
+void FakeFrameSource::finish() {
+    m_running = false;
+    disconnect(m_dropped);
+    disconnect(m_loaded);
+}
+
 void FakeFrameSource::answer() {
     if (!m_running)
         return;
-    m_running = false;
     const Request& request = requests.last();
+    // A drop the player has not announced yet.
+    if (request.player->state() == MediaState::Unavailable) {
+        cancelAsMediaChanged();
+        return;
+    }
+    finish();
     Result result;
     if (picture) {
         result.image = picture(request, m_position);
     } else {
         result.image = QImage(request.size, QImage::Format_RGB32);
-        result.image.fill(pictureColour(m_position));
+        result.image.fill(request.player->videoSize().isEmpty() ? QColor(Qt::black)
+                                                                : pictureColour(m_position));
     }
     result.position = m_position;
     emit taken(result);
@@ -45,7 +67,7 @@ void FakeFrameSource::answer() {
 void FakeFrameSource::cancelAsMediaChanged() {
     if (!m_running)
         return;
-    m_running = false;
+    finish();
     emit cancelled();
 }
 

@@ -11,8 +11,10 @@ namespace velumo {
 
 // Answers each request from the event loop: a seek request seeks the player
 // (which reports the target as its position), and the picture is made by
-// `picture` (by default filled with pictureColour(position)). With
-// `autoAnswer` off the test calls answer() itself.
+// `picture` (by default filled with pictureColour(position); black when the
+// media has no video). With `autoAnswer` off the test calls answer() itself.
+// As the real source, a request whose player loads or drops media before
+// its answer ends with cancelled() instead.
 class FakeFrameSource final : public IFrameSource {
     Q_OBJECT
 public:
@@ -21,7 +23,7 @@ public:
 
     bool start(const Request& request) override;
     bool busy() const override { return m_running; }
-    void cancel() override { m_running = false; }
+    void cancel() override;
 
     // Delivers the running request's picture now.
     void answer();
@@ -36,8 +38,12 @@ public:
     QList<Request> requests;
 
 private:
+    void finish();
+
     bool m_running = false;
     MediaTime m_position = 0;
+    QMetaObject::Connection m_dropped;
+    QMetaObject::Connection m_loaded;
 };
 
 // Counts how often and how deeply the busy state is held.

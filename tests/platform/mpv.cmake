@@ -12,7 +12,7 @@ velumo_test(tst_mpvview
 velumo_test(tst_mpvview_offscreen
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvview.cpp
     LIBS velumo_platform
-    MEDIA TIMEOUT 180)
+    MEDIA TIMEOUT 180 SKIPS no_opengl)
 # Seek, frame, picture: real libmpv on the X display (OpenGL).
 velumo_test(tst_framegrabber
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framegrabber.cpp
@@ -39,3 +39,9 @@ velumo_test(tst_mpvloadresolver
 velumo_test(tst_mpvseektracker
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvseektracker.cpp
     LIBS velumo_platform)
+# IFrameSource: one table against the fake and the players' own rendering
+# on real libmpv.
+velumo_test(tst_framesourcecontract
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framesourcecontract.cpp
+    LIBS velumo_snapshot_fakes
+    MEDIA TIMEOUT 180)

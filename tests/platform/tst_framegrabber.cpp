@@ -107,9 +107,7 @@ void TestFrameGrabber::cancelledByNewFile() {
     QCOMPARE(cancelled.count(), 1);
     QVERIFY(!grabber.busy());
     // The seek of the dropped file is never answered into a result.
-    QSignalSpy synced(&player, &IMediaPlayer::synced);
-    player.requestSync();
-    QVERIFY(synced.wait(5000));
+    test::settle(player);
     QCOMPARE(grabbed.count(), 0);
 
     // The next shot works on the new file.

@@ -1,9 +1,8 @@
+#include "MprisClient.h"
 #include "SessionBus.h"
 #include "platform/desktop/MprisControls.h"
 #include "platform/files/PathBytes.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -15,22 +14,17 @@
 #include <memory>
 
 using namespace velumo;
+using velumo::test::MprisClient;
 
 namespace {
 
-const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
-const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-constexpr int kCallMs = 5000;
+const QString kRoot = MprisClient::kRoot;
+const QString kPlayer = MprisClient::kPlayer;
+const QString kProperties = MprisClient::kProperties;
+constexpr int kCallMs = MprisClient::kCallMs;
 
-// A variant as it comes off the bus: maps arrive as QDBusArgument.
 QVariant plain(const QVariant& v) {
-    if (v.canConvert<QDBusArgument>()) {
-        const QDBusArgument arg = v.value<QDBusArgument>();
-        if (arg.currentSignature() == QLatin1String("a{sv}"))
-            return qdbus_cast<QVariantMap>(arg);
-    }
-    return v;
+    return test::plainDBusValue(v);
 }
 
 // The MimeType list of the desktop entry.
@@ -44,26 +38,6 @@ QStringList desktopEntryTypes() {
     }
     return {};
 }
-
-// What another program on the bus sees: PropertiesChanged and Seeked.
-class Listener : public QObject {
-    Q_OBJECT
-public:
-    QList<QVariantMap> changes;
-    QList<qlonglong> seeks;
-
-public slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed,
-                           const QStringList&) {
-        if (interface != kPlayer)
-            return;
-        QVariantMap values;
-        for (auto it = changed.begin(); it != changed.end(); ++it)
-            values.insert(it.key(), plain(it.value()));
-        changes.append(values);
-    }
-    void seeked(qlonglong position) { seeks.append(position); }
-};
 
 } // namespace
 
@@ -84,15 +58,18 @@ private slots:
 
 private:
     QDBusMessage call(const QString& interface, const QString& method,
-                      const QVariantList& args = {});
-    QVariant property(const QString& interface, const QString& name);
-    // Waits until every announcement made so far has reached the listener.
-    void settle();
+                      const QVariantList& args = {}) {
+        return m_client->call(interface, method, args);
+    }
+    QVariant property(const QString& interface, const QString& name) {
+        return m_client->property(interface, name);
+    }
+    // Waits until every announcement made so far has reached the client.
+    void settle() { m_client->settle(); }
 
     std::unique_ptr<test::SessionBus> m_bus;
     std::unique_ptr<MprisControls> m_controls;
-    std::unique_ptr<QDBusConnection> m_client;
-    Listener m_listener;
+    std::unique_ptr<MprisClient> m_client;
     MediaTime m_position = 0;
 };
 
@@ -103,47 +80,19 @@ void MprisControlsTest::initTestCase() {
     m_controls = std::make_unique<MprisControls>();
     m_controls->setPositionSource([this] { return m_position; });
     QVERIFY(m_controls->registerOnBus());
-    m_client = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("client")));
+    m_client = std::make_unique<MprisClient>(m_bus->address(), MprisControls::kServiceName);
     QVERIFY(m_client->isConnected());
-    QVERIFY(m_client->connect(MprisControls::kServiceName, MprisControls::kObjectPath, kProperties,
-                              QStringLiteral("PropertiesChanged"), &m_listener,
-                              SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
-    QVERIFY(m_client->connect(MprisControls::kServiceName, MprisControls::kObjectPath, kPlayer,
-                              QStringLiteral("Seeked"), &m_listener, SLOT(seeked(qlonglong))));
 }
 
 void MprisControlsTest::cleanupTestCase() {
     m_client.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     m_controls.reset();
-}
-
-QDBusMessage MprisControlsTest::call(const QString& interface, const QString& method,
-                                     const QVariantList& args) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(
-        MprisControls::kServiceName, MprisControls::kObjectPath, interface, method);
-    msg.setArguments(args);
-    return m_client->call(msg, QDBus::BlockWithGui, kCallMs);
-}
-
-QVariant MprisControlsTest::property(const QString& interface, const QString& name) {
-    const QDBusMessage reply = call(kProperties, QStringLiteral("Get"), {interface, name});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return plain(reply.arguments().first().value<QDBusVariant>().variant());
-}
-
-void MprisControlsTest::settle() {
-    // A round trip through the player's connection: its earlier signals
-    // reach the bus first, and the listener's connection reads them in order.
-    call(QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    QTest::qWait(50);
 }
 
 void MprisControlsTest::ownsTheName() {
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_client->interface()->isServiceRegistered(MprisControls::kServiceName), kCallMs);
+        m_client->connection().interface()->isServiceRegistered(MprisControls::kServiceName),
+        kCallMs);
 }
 
 void MprisControlsTest::describesThePlayer_data() {
@@ -267,7 +216,7 @@ void MprisControlsTest::announcesChangesOnce() {
     m_controls->publishAbilities({});
     m_controls->publishVolume(0.5);
     settle();
-    m_listener.changes.clear();
+    m_client->changes.clear();
 
     m_controls->publishStatus(DesktopStatus::Playing);
     m_controls->publishStatus(DesktopStatus::Playing);
@@ -278,12 +227,12 @@ void MprisControlsTest::announcesChangesOnce() {
     m_controls->publishAbilities(
         {.canGoNext = true, .canGoPrevious = true, .canPlay = true, .canPause = true});
     settle();
-    QCOMPARE(m_listener.changes, (QList<QVariantMap>{
-                                     {{"PlaybackStatus", "Playing"}},
-                                     {{"Volume", 0.25}},
-                                     {{"CanGoNext", true}, {"CanGoPrevious", true}},
-                                     {{"CanPlay", true}, {"CanPause", true}},
-                                 }));
+    QCOMPARE(m_client->changes, (QList<QVariantMap>{
+                                    {{"PlaybackStatus", "Playing"}},
+                                    {{"Volume", 0.25}},
+                                    {{"CanGoNext", true}, {"CanGoPrevious", true}},
+                                    {{"CanPlay", true}, {"CanPause", true}},
+                                }));
     QCOMPARE(property(kPlayer, "PlaybackStatus"), QVariant("Playing"));
     QCOMPARE(property(kPlayer, "Volume"), QVariant(0.25));
     QCOMPARE(property(kPlayer, "CanPause"), QVariant(true));
@@ -291,8 +240,8 @@ void MprisControlsTest::announcesChangesOnce() {
 
     m_controls->publishStatus(DesktopStatus::Paused);
     settle();
-    QCOMPARE(m_listener.changes.last(), (QVariantMap{{"PlaybackStatus", "Paused"}}));
-    QCOMPARE(m_listener.changes.size(), 5);
+    QCOMPARE(m_client->changes.last(), (QVariantMap{{"PlaybackStatus", "Paused"}}));
+    QCOMPARE(m_client->changes.size(), 5);
 }
 
 void MprisControlsTest::trackMetadata_data() {
@@ -320,7 +269,7 @@ void MprisControlsTest::trackMetadata() {
     QFETCH(QString, url);
 
     settle();
-    m_listener.changes.clear();
+    m_client->changes.clear();
     m_controls->publishTrack({path, length});
     const QString id = m_controls->trackId();
     QVERIFY(id.startsWith("/org/velumo/track/"));
@@ -330,7 +279,7 @@ void MprisControlsTest::trackMetadata() {
     if (length > 0)
         expected.insert("mpris:length", qlonglong(length / 10));
     settle();
-    QCOMPARE(m_listener.changes, (QList<QVariantMap>{{{"Metadata", expected}}}));
+    QCOMPARE(m_client->changes, (QList<QVariantMap>{{{"Metadata", expected}}}));
     QCOMPARE(property(kPlayer, "Metadata"), QVariant(expected));
 
     // The same file started again is a new track.
@@ -340,8 +289,8 @@ void MprisControlsTest::trackMetadata() {
     m_controls->publishTrack({});
     m_controls->publishTrack({});
     settle();
-    QCOMPARE(m_listener.changes.size(), 3);
-    QCOMPARE(plain(m_listener.changes.last().value("Metadata")).toMap().value("mpris:trackid"),
+    QCOMPARE(m_client->changes.size(), 3);
+    QCOMPARE(plain(m_client->changes.last().value("Metadata")).toMap().value("mpris:trackid"),
              QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack")));
 }
 
@@ -352,10 +301,10 @@ void MprisControlsTest::positionAndSeeks() {
     m_position = 20'000'000;
     QCOMPARE(property(kPlayer, "Position"), QVariant(qlonglong(2'000'000)));
 
-    m_listener.changes.clear();
+    m_client->changes.clear();
     m_controls->publishSeek(300'000'000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_listener.seeks, QList<qlonglong>{30'000'000}, kCallMs);
-    QVERIFY(m_listener.changes.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->seeks, QList<qlonglong>{30'000'000}, kCallMs);
+    QVERIFY(m_client->changes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MprisControlsTest)

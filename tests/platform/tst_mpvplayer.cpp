@@ -23,6 +23,7 @@
 
 using namespace velumo;
 using velumo::test::loadAndWait;
+using velumo::test::settle;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(velumo::PlayerProfile)
@@ -39,18 +40,6 @@ MediaTime seconds(double s) {
 
 // One frame of the 25 fps clips.
 constexpr MediaTime kFrame = kUnitsPerSecond / 25;
-
-// Waits until every event mpv raised so far has been handled, so stale ones
-// get their chance to do harm.
-void settle(IMediaPlayer& player) {
-    QSignalSpy synced(&player, &IMediaPlayer::synced);
-    const std::uint64_t serial = player.requestSync();
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(synced.cbegin(), synced.cend(),
-                                         [serial](const QList<QVariant>& args) {
-                                             return args.at(0).value<std::uint64_t>() == serial;
-                                         }),
-                             5000);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // against MpvPlayer on real libmpv, so that logic tested against the fake
 // meets the same behaviour in the program.
 
+#include "ContractTable.h"
 #include "FakeMediaPlayer.h"
 #include "LoadWait.h"
 #include "platform/mpv/MpvBackend.h"
@@ -20,6 +21,7 @@
 
 using namespace velumo;
 using velumo::test::loadAndWait;
+using velumo::test::settle;
 
 namespace {
 
@@ -79,17 +81,6 @@ private:
     MpvPlayer m_player;
 };
 
-// Waits until every event raised so far has been handled.
-void settle(IMediaPlayer& player) {
-    QSignalSpy synced(&player, &IMediaPlayer::synced);
-    const std::uint64_t serial = player.requestSync();
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(synced.cbegin(), synced.cend(),
-                                         [serial](const QList<QVariant>& args) {
-                                             return args.at(0).value<std::uint64_t>() == serial;
-                                         }),
-                             kWaitMs);
-}
-
 void verifyEmpty(const IMediaPlayer& player) {
     QCOMPARE(player.state(), MediaState::Unavailable);
     QCOMPARE(player.fileName(), QString());
@@ -148,10 +139,8 @@ private:
     QStringList m_entries;
 };
 
-using Case = std::function<void(Subject&)>;
-
-const QList<std::pair<const char*, Case>>& cases() {
-    static const QList<std::pair<const char*, Case>> table{
+const QList<test::ContractCase<Subject>>& cases() {
+    static const QList<test::ContractCase<Subject>> table{
         {"empty player ignores commands",
          [](Subject& s) {
              IMediaPlayer& p = s.player();
@@ -472,27 +461,11 @@ private slots:
 };
 
 void TestPlayerContract::contract_data() {
-    QTest::addColumn<bool>("real");
-    QTest::addColumn<int>("index");
-    for (bool real : {false, true}) {
-        for (int i = 0; i < cases().size(); ++i) {
-            QTest::newRow(qPrintable(QStringLiteral("%1: %2")
-                                         .arg(real ? QStringLiteral("mpv") : QStringLiteral("fake"))
-                                         .arg(QLatin1String(cases().at(i).first))))
-                << real << i;
-        }
-    }
+    test::addContractRows(cases(), "fake", "mpv");
 }
 
 void TestPlayerContract::contract() {
-    QFETCH(bool, real);
-    QFETCH(int, index);
-    std::unique_ptr<Subject> subject;
-    if (real)
-        subject = std::make_unique<MpvSubject>();
-    else
-        subject = std::make_unique<FakeSubject>();
-    cases().at(index).second(*subject);
+    test::runContractRow<FakeSubject, MpvSubject>(cases());
 }
 
 void TestPlayerContract::oneViewPerPlayer_data() {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace velumo;
+using velumo::test::writeWithRoom;
 
 namespace {
 
@@ -30,25 +31,6 @@ QStringList filesBelow(const QString& root) {
         found.append(QDir(root).relativeFilePath(it.next()));
     found.sort();
     return found;
-}
-
-// A write call that lets `room` bytes through in chunks of at most `chunk`
-// bytes, then fails with `error` (0: reports a count of 0 instead).
-WriteCall writeWithRoom(qsizetype room, qsizetype chunk, int error) {
-    auto left = std::make_shared<qsizetype>(room);
-    return [left, chunk, error](int fd, const char* data, size_t size) -> ssize_t {
-        if (*left == 0) {
-            if (error == 0)
-                return 0;
-            errno = error;
-            return -1;
-        }
-        const size_t n = std::min({size, size_t(*left), size_t(chunk)});
-        const ssize_t written = ::write(fd, data, n);
-        if (written > 0)
-            *left -= written;
-        return written;
-    };
 }
 
 bool near(QColor a, QColor b) {
@@ -158,9 +140,18 @@ void TestSnapshotFiles::folderBlockedByFile() {
     QVERIFY(!makePictureFolder(fileDir, PictureKind::FullSize).ok);
 }
 
+// Folder permissions do not hold for root: run as root, this case runs
+// again in a child of this program as nobody and passes when the child does.
 void TestSnapshotFiles::unwritableFolderLeavesNothing() {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not hold for root");
+    if (::geteuid() == 0) {
+        QString output;
+        QVERIFY2(test::runCaseAsNobody(QStringLiteral("unwritableFolderLeavesNothing"), &output),
+                 qPrintable(output));
+        QVERIFY2(output.contains(
+                     QStringLiteral("PASS   : TestSnapshotFiles::unwritableFolderLeavesNothing()")),
+                 qPrintable(output));
+        return;
+    }
     QTemporaryDir root;
     const QString fileDir = root.path() + QLatin1Char('/');
     const QString folder = fileDir + QStringLiteral("_CHAP");
