@@ -53,7 +53,7 @@ void Program::makeFeatures(const ProgramServices& services) {
         m_mediaControls = std::make_unique<MediaControls>(
             MediaControls::Deps{m_playlist, m_state, *m_mainPlayer, *m_commands, *m_transport,
                                 *m_volume, *services.desktopControls});
-    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
+    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files")});
     m_commands->setOpenFilter(m_mediaTypes.filterString());
 }
 
