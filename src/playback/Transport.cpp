@@ -48,7 +48,7 @@ void Transport::advance() {
         m_d.timer.stop();
         return;
     }
-    s.playIndex = s.playIndex + 1 > list.count() - 1 ? 0 : s.playIndex + 1;
+    s.playIndex = list.stepFrom(s.playIndex, 1);
     // The advance does not scroll the list.
     list.selectInPlace(s.playIndex);
     const QString entry = list.at(s.playIndex);
@@ -73,11 +73,7 @@ void Transport::tryStep() {
     PlayerState& s = m_d.state;
     while (m_stepsLeft > 0 && !list.isEmpty()) {
         --m_stepsLeft;
-        const int count = list.count();
-        if (m_stepDirection > 0)
-            s.playIndex = s.playIndex + 1 > count - 1 ? 0 : s.playIndex + 1;
-        else
-            s.playIndex = s.playIndex - 1 < 0 ? count - 1 : s.playIndex - 1;
+        s.playIndex = list.stepFrom(s.playIndex, m_stepDirection);
         list.selectInPlace(s.playIndex);
         const QString entry = list.at(s.playIndex);
         if (!isPresent(entry))
