@@ -20,7 +20,7 @@ namespace velumo {
 // IDialogs).
 class SessionStore {
 public:
-    SessionStore(FileLocations files, QLocale locale, IDialogs& dialogs);
+    SessionStore(FileLocations files, const QLocale& locale, IDialogs& dialogs);
 
     const FileLocations& files() const { return m_files; }
 
