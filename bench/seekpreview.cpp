@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
         // The pointer rests: a later seek than the move's is the rest's.
         const SeekSerial moved = view->lastDrawnSeek();
         const auto drawnForRest = [&] {
-            const SeekSerial wanted = preview.latestSeek();
-            return wanted > moved && view->lastDrawnSeek() >= wanted;
+            const SeekSerial latest = preview.latestSeek();
+            return latest > moved && view->lastDrawnSeek() >= latest;
         };
         if (!waitForSeekFrame(view, drawnForRest, 10000)) {
             ++lost;

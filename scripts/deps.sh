@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev llvm
+    cmake ninja-build g++ pkg-config clang-format clang-tidy clang libclang-rt-14-dev llvm
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
     libgl-dev libegl-dev libgl1-mesa-dri libx11-dev libxext-dev
     libmpv-dev libpulse-dev pulseaudio pulseaudio-utils

@@ -50,7 +50,7 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
                                   const DirWritableTest& dirWritable) {
     const QFileInfo exe(exePath);
     const QString exeDir = exe.absolutePath();
-    const FileLocations beside{iniPathBeside(exe), exeDir + u'/' + kListName};
+    FileLocations beside{iniPathBeside(exe), exeDir + u'/' + kListName};
     if (dirWritable(exeDir))
         return beside;
 
@@ -59,7 +59,7 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
         QDir().mkpath(QDir::cleanPath(configHome));
         QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    const FileLocations own{dir + QStringLiteral("/velumo.ini"), dir + u'/' + kListName};
+    FileLocations own{dir + QStringLiteral("/velumo.ini"), dir + u'/' + kListName};
     const auto seed = [](const QString& from, const QString& to) {
         if (QFileInfo::exists(from) && !QFileInfo::exists(to) && QFile::copy(from, to))
             QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);

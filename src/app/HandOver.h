@@ -42,8 +42,6 @@ public:
     // listening, so that later starts wait for the next player.
     void windowClosed(bool saved);
 
-    int pendingCount() const { return static_cast<int>(m_batch.size()); }
-
 private:
     struct Pending {
         quint64 request;

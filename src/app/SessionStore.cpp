@@ -19,8 +19,8 @@ QString cannotWrite(const QString& path, const QString& error) {
 
 } // namespace
 
-SessionStore::SessionStore(FileLocations files, QLocale locale, IDialogs& dialogs)
-    : m_files(std::move(files)), m_locale(std::move(locale)), m_dialogs(dialogs) {}
+SessionStore::SessionStore(FileLocations files, const QLocale& locale, IDialogs& dialogs)
+    : m_files(std::move(files)), m_locale(locale), m_dialogs(dialogs) {}
 
 StoredSettings SessionStore::loadSettings() {
     IniFile ini;

@@ -15,8 +15,8 @@ namespace velumo {
 // The features' values a session keeps besides the window's bounds and the
 // list: the reduced snapshot size, the volume and the play step.
 struct SessionValues {
-    int snapWidth = 500;
-    int snapHeight = 320;
+    int snapWidth = kDefaultSnapWidth;
+    int snapHeight = kDefaultSnapHeight;
     float volumeLevel = 0.5f;
     int stepSeconds = 0;
 };
@@ -28,7 +28,7 @@ struct SessionValues {
 // IDialogs).
 class SessionStore {
 public:
-    SessionStore(FileLocations files, QLocale locale, IDialogs& dialogs);
+    SessionStore(FileLocations files, const QLocale& locale, IDialogs& dialogs);
 
     const FileLocations& files() const { return m_files; }
 

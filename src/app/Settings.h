@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IniFile.h"
+#include "snapshots/SnapshotSize.h"
 
 #include <QList>
 #include <QLocale>
@@ -17,15 +18,11 @@ struct StoredSettings {
     int height = 500;
     int width = 900;
     QString listItems; // read only, never written
-    int snapWidth = 500;
-    int snapHeight = 320;
+    int snapWidth = kDefaultSnapWidth;
+    int snapHeight = kDefaultSnapHeight;
     float volumeLevel = 0.5f;
     int stepSeconds = 0;
 };
-
-// The range of the reduced snapshot's width and height.
-constexpr int kMinSnapSide = 50;
-constexpr int kMaxSnapSide = 1000;
 
 // Reads every value from ini; a missing key, and a number that does not read
 // (see readIntText and textToFloat under locale), gives the default. The
@@ -35,9 +32,6 @@ constexpr int kMaxSnapSide = 1000;
 // Other values are taken as read (see placeWindow for the window's).
 StoredSettings readSettings(const IniFile& ini, const QLocale& locale);
 
-// Writes every value except listItems into ini, in the order form top, left,
-// height, width; syuku haba, taka; onryo singl; sokudo step. The volume is
-// written with floatToText under locale.
 // What placeWindow needs to know of the desktop and the window, in outer
 // (frame-included) pixel coordinates.
 struct WindowRoom {
@@ -53,15 +47,17 @@ struct WindowRoom {
 constexpr int kTitleGripWidth = 64;
 
 // The main window's outer rectangle for the stored top-left corner and size
-// (any int values). Each side below the
-// minimum takes the fallback's; each side is then at most the width and
-// height of the area the screens span together. A rectangle whose title bar
-// can be grabbed on some screen keeps its place exactly; any other is moved
-// the shortest way into the screen nearest to it (its top-left corner
-// first when it is larger than that screen). Without known screens only
-// the sizes are mended.
+// (any int values). Each side below the minimum takes the fallback's; each
+// side is then at most the width and height of the area the screens span
+// together. A rectangle whose title bar can be grabbed on some screen keeps
+// its place exactly; any other is moved the shortest way into the screen
+// nearest to it (its top-left corner first when it is larger than that
+// screen). Without known screens only the sizes are mended.
 QRect placeWindow(QPoint storedTopLeft, QSize storedSize, const WindowRoom& room);
 
+// Writes every value except listItems into ini, in the order form top, left,
+// height, width; syuku haba, taka; onryo singl; sokudo step. The volume is
+// written with floatToText under locale.
 void writeSettings(IniFile& ini, const StoredSettings& settings, const QLocale& locale);
 
 } // namespace velumo

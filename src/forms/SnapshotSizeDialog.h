@@ -15,10 +15,10 @@ class DropDownNumber;
 class SnapshotSizeDialog : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMinimum = 50;
-    static constexpr int kMaximum = 1000;
-    static constexpr int kDefaultWidth = 500;
-    static constexpr int kDefaultHeight = 320;
+    static constexpr int kMinimum = kMinSnapSide;
+    static constexpr int kMaximum = kMaxSnapSide;
+    static constexpr int kDefaultWidth = kDefaultSnapWidth;
+    static constexpr int kDefaultHeight = kDefaultSnapHeight;
 
     // Shows and sets `size`, which outlives the dialog.
     explicit SnapshotSizeDialog(SnapshotSize& size, QWidget* parent = nullptr);

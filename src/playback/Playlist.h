@@ -31,6 +31,14 @@ public:
     void swap(int a, int b);
     void clear();
 
+    // The index one step on from `index`: forward (`direction` > 0) past the
+    // last entry to the first, back past the first to the last.
+    int stepFrom(int index, int direction) const {
+        if (direction > 0)
+            return index + 1 > count() - 1 ? 0 : index + 1;
+        return index - 1 < 0 ? count() - 1 : index - 1;
+    }
+
     // The selected index, -1 when nothing is selected.
     int selectedIndex() const;
     // Selects `index`; an index outside the list clears the selection.

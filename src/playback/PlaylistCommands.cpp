@@ -19,15 +19,6 @@ namespace {
 
 const QString kLineBreak = QStringLiteral("\n");
 
-// The schemes of the network addresses the engine plays.
-const QStringList kNetworkSchemes = {
-    QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-    QStringLiteral("ftps"), QStringLiteral("rtsp"),  QStringLiteral("rtsps"),
-    QStringLiteral("rtmp"), QStringLiteral("rtmps"), QStringLiteral("rtp"),
-    QStringLiteral("mms"),  QStringLiteral("mmsh"),  QStringLiteral("mmst"),
-    QStringLiteral("udp"),  QStringLiteral("srt"),
-};
-
 // Names are read as bytes (directoryEntries), so that every path found names
 // its file.
 void collectInto(const QString& folder, QSet<QString>& visited, QStringList& out) {
@@ -50,25 +41,6 @@ QStringList collectFiles(const QString& folder) {
     QStringList out;
     collectInto(folder, visited, out);
     return out;
-}
-
-QString folderPart(const QString& path) {
-    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString namePart(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString stemPart(const QString& path) {
-    const QString name = namePart(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
-bool isNetworkAddress(const QString& entry) {
-    const qsizetype end = entry.indexOf(QLatin1String("://"));
-    return end > 0 && kNetworkSchemes.contains(entry.left(end), Qt::CaseInsensitive);
 }
 
 QString pictureFolderOf(const QString& path) {
@@ -184,7 +156,7 @@ void PlaylistCommands::startEntry(int index) {
     list.select(list.playIndex());
     if (!isPresent(list.at(list.playIndex()))) {
         warnMissing(list.at(list.playIndex()));
-        list.setPlayIndex(list.playIndex() + 1 > list.count() - 1 ? 0 : list.playIndex() + 1);
+        list.setPlayIndex(list.stepFrom(list.playIndex(), 1));
         list.select(list.playIndex());
     }
     if (list.playIndex() >= 0 && list.playIndex() < list.count())
@@ -354,31 +326,17 @@ void PlaylistCommands::removeEntry(int k) {
     loadAndPlay(list.at(selection));
 }
 
-void PlaylistCommands::moveUp() {
+void PlaylistCommands::moveSelected(int direction) {
     Playlist& list = m_c.playlist;
     const int sel = list.selectedIndex();
     const int p = list.playIndex();
-    if (sel > 0 && sel < list.count()) {
-        list.swap(sel, sel - 1);
-        if (sel - 1 == p)
-            list.setPlayIndex(std::min(p + 1, list.count() - 1));
+    const int other = direction < 0 ? sel - 1 : sel + 1;
+    if (sel >= 0 && sel < list.count() && other >= 0 && other < list.count()) {
+        list.swap(sel, other);
+        if (other == p)
+            list.setPlayIndex(std::clamp(p - (other - sel), 0, list.count() - 1));
         else if (sel == p)
-            list.setPlayIndex(std::max(p - 1, 0));
-        list.select(list.playIndex());
-    }
-    emit scrollHomeRequested();
-}
-
-void PlaylistCommands::moveDown() {
-    Playlist& list = m_c.playlist;
-    const int sel = list.selectedIndex();
-    const int p = list.playIndex();
-    if (sel >= 0 && sel < list.count() - 1) {
-        list.swap(sel, sel + 1);
-        if (sel + 1 == p)
-            list.setPlayIndex(std::max(p - 1, 0));
-        else if (sel == p)
-            list.setPlayIndex(std::min(p + 1, list.count() - 1));
+            list.setPlayIndex(std::clamp(p + (other - sel), 0, list.count() - 1));
         list.select(list.playIndex());
     }
     emit scrollHomeRequested();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/PathBytes.h"
 #include "playback/PlaybackContext.h"
 #include "playback/VolumeControl.h"
 
@@ -20,16 +21,6 @@ namespace velumo {
 // are. A folder reached twice (through links) is read once.
 QStringList collectFiles(const QString& folder);
 
-// Folder part of `path` up to and including its last "/".
-QString folderPart(const QString& path);
-// Name after the last "/".
-QString namePart(const QString& path);
-// Name without its extension: cut before the last dot; no dot keeps the name
-// whole; a name whose only dot is its first character gives "".
-QString stemPart(const QString& path);
-// A network address: a scheme the engine plays (http, https and the stream
-// schemes) followed by "://". Such an entry is never looked for on disk.
-bool isNetworkAddress(const QString& entry);
 // Where pictures of `path` go (ending with "/") and the name they start
 // with: a file's folder and stem; for a network address, the user's
 // pictures folder (the home folder when there is none) and the stem of the
@@ -127,10 +118,11 @@ public:
     void removeEntry(int row);
     // Asks, then empties the list and the main player.
     void clearList();
-    // Move the selected entry one place up or down; the playing index
-    // follows its entry.
-    void moveUp();
-    void moveDown();
+    // Moves the selected entry one place up (`direction` < 0) or down; the
+    // playing index follows its entry.
+    void moveSelected(int direction);
+    void moveUp() { moveSelected(-1); }
+    void moveDown() { moveSelected(1); }
     // Selects the playing entry.
     void selectPlaying();
     // Shows path, picture size and length of the playing file.

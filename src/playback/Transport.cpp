@@ -47,7 +47,7 @@ void Transport::advance() {
         m_d.timer.stop();
         return;
     }
-    list.setPlayIndex(list.playIndex() + 1 > list.count() - 1 ? 0 : list.playIndex() + 1);
+    list.setPlayIndex(list.stepFrom(list.playIndex(), 1));
     // The advance does not scroll the list.
     list.selectInPlace(list.playIndex());
     const QString entry = list.at(list.playIndex());
@@ -71,11 +71,7 @@ void Transport::tryStep() {
     Playlist& list = m_c.playlist;
     while (m_stepsLeft > 0 && !list.isEmpty()) {
         --m_stepsLeft;
-        const int count = list.count();
-        if (m_stepDirection > 0)
-            list.setPlayIndex(list.playIndex() + 1 > count - 1 ? 0 : list.playIndex() + 1);
-        else
-            list.setPlayIndex(list.playIndex() - 1 < 0 ? count - 1 : list.playIndex() - 1);
+        list.setPlayIndex(list.stepFrom(list.playIndex(), m_stepDirection));
         list.selectInPlace(list.playIndex());
         const QString entry = list.at(list.playIndex());
         if (!isPresent(entry))

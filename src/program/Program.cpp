@@ -94,7 +94,7 @@ Program::Program(const ProgramServices& services)
                 [this](int index, const QString& path) { m_playlist.insert(index, path); },
                 [this] { return requestClose(); },
             });
-    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
+    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files")});
     m_commands->setOpenFilter(m_mediaTypes.filterString());
 
     // The windows.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace velumo {
 
@@ -31,7 +32,8 @@ void loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, I
     static std::uint64_t loads = 0;
     auto wait = std::make_shared<Wait>();
     wait->load = ++loads;
-    const auto finish = [wait, &snapshotPlayer, &dialogs, entry, done](bool loaded) {
+    const auto finish = [wait, &snapshotPlayer, &dialogs, entry,
+                         done = std::move(done)](bool loaded) {
         QObject::disconnect(wait->loaded);
         QObject::disconnect(wait->failed);
         if (wait->load != loads) {
@@ -51,11 +53,11 @@ void loadSelectedEntry(const Playlist& playlist, IMediaPlayer& snapshotPlayer, I
     };
     // Copied before the call: finishing disconnects the slot that runs it.
     wait->loaded = QObject::connect(&snapshotPlayer, &IMediaPlayer::loaded, context, [finish] {
-        const auto run = finish;
+        const auto run = finish; // NOLINT(performance-unnecessary-copy-initialization)
         run(true);
     });
     wait->failed = QObject::connect(&snapshotPlayer, &IMediaPlayer::loadFailed, context, [finish] {
-        const auto run = finish;
+        const auto run = finish; // NOLINT(performance-unnecessary-copy-initialization)
         run(false);
     });
     snapshotPlayer.loadAsync(entry);

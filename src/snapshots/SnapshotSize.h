@@ -4,6 +4,13 @@
 
 namespace velumo {
 
+// The reduced snapshot's size in pixels: its default, and the range of its
+// width and height.
+constexpr int kDefaultSnapWidth = 500;
+constexpr int kDefaultSnapHeight = 320;
+constexpr int kMinSnapSide = 50;
+constexpr int kMaxSnapSide = 1000;
+
 // The size of a reduced snapshot and of each picture of a run, in pixels.
 // Set from the settings at start and by the reduced-size dialog; read by the
 // snapshot commands when they take a picture, and saved at the end. GUI
@@ -19,8 +26,8 @@ public:
     }
 
 private:
-    int m_width = 500;
-    int m_height = 320;
+    int m_width = kDefaultSnapWidth;
+    int m_height = kDefaultSnapHeight;
 };
 
 } // namespace velumo

@@ -29,8 +29,8 @@ public:
         bool still = false;
     };
 
-    explicit FakeMediaPlayer(PlayerProfile profile = PlayerProfile::Main, QObject* parent = nullptr)
-        : IMediaPlayer(parent), profile(profile) {}
+    explicit FakeMediaPlayer(PlayerProfile kind = PlayerProfile::Main, QObject* parent = nullptr)
+        : IMediaPlayer(parent), profile(kind) {}
 
     // Registers `path` as loadable media.
     void addMedia(const QString& path, MediaTime duration, QSizeF videoSize = {320, 240});

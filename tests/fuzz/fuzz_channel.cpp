@@ -1,5 +1,7 @@
-// The instance channel's line reader on any bytes, arriving in pieces of any
-// size, and the meaning of every line it gives.
+// The instance channel's protocol on any bytes: the running player's line
+// reader, with the bytes arriving in pieces of any size, and the meaning of
+// every request line it gives; the same bytes read as a start reads the
+// player's answers.
 
 #include "FuzzCheck.h"
 #include "platform/files/PathBytes.h"
@@ -8,6 +10,7 @@
 #include <QList>
 
 #include <cstring>
+#include <optional>
 
 using namespace velumo;
 
@@ -44,14 +47,37 @@ Reading read(const QByteArray& bytes, quint32 seed) {
     return reading;
 }
 
+constexpr HandOverAnswer kAnswers[] = {HandOverAnswer::Queued, HandOverAnswer::Added,
+                                       HandOverAnswer::TakeOver, HandOverAnswer::TakeOverLast};
+
+// A line that reads as an answer is that answer's own line, and no request.
+void checkAnswer(QByteArrayView text) {
+    const std::optional<HandOverAnswer> answer = parseAnswerLine(text);
+    if (!answer)
+        return;
+    FUZZ_CHECK(answerLine(*answer) == text.toByteArray() + '\n');
+    FUZZ_CHECK(parseChannelLine(text).kind == ChannelLine::Kind::Other);
+}
+
+// The bytes as the start reads the player's answers: every line up to a
+// '\n', however long.
+void checkAnswers(const QByteArray& bytes) {
+    qsizetype start = 0;
+    for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', start)) {
+        checkAnswer(QByteArrayView(bytes).sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
 void checkLine(const QByteArray& text) {
+    checkAnswer(text);
     const ChannelLine line = parseChannelLine(text);
     switch (line.kind) {
     case ChannelLine::Kind::Close:
-        FUZZ_CHECK(text == "close");
+        FUZZ_CHECK(text + '\n' == messageLine(InstanceMessage::Close));
         break;
     case ChannelLine::Kind::Raise:
-        FUZZ_CHECK(text == "raise");
+        FUZZ_CHECK(text + '\n' == messageLine(InstanceMessage::Raise));
         break;
     case ChannelLine::Kind::File: {
         FUZZ_CHECK(!line.path.isEmpty());
@@ -88,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const quint32 seed =
         size >= 4 ? quint32(data[0]) << 24 | data[1] << 16 | data[2] << 8 | data[3] : 1;
     checkReading(bytes, seed);
+    checkAnswers(bytes);
     // The same after a first line that ends near the longest a line may be.
     if (size > 0) {
         const qsizetype length = ChannelLineReader::kMaxLineLength - 32 + data[0] % 64;
@@ -108,5 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(offered.kind == ChannelLine::Kind::File);
         FUZZ_CHECK(offered.stamp == stamp && pathToBytes(offered.path) == bytes);
     }
+
+    // Each answer reads back as itself, the one a byte picks among them.
+    const HandOverAnswer sent = kAnswers[size > 0 ? data[0] % 4 : 0];
+    const QByteArray line = answerLine(sent);
+    FUZZ_CHECK(line.endsWith('\n') && line.count('\n') == 1);
+    FUZZ_CHECK(parseAnswerLine(QByteArrayView(line).chopped(1)) == sent);
     return 0;
 }

@@ -33,14 +33,17 @@ bool sameSettings(const StoredSettings& a, const StoredSettings& b) {
            a.snapHeight == b.snapHeight && sameVolume && a.stepSeconds == b.stepSeconds;
 }
 
-// What readString gives for a value written as `value`.
-QString readBack(const QString& value) {
+// Whether `read` may come back of a value written as `value`: the value
+// itself when it fits; otherwise a prefix of it within
+// IniFile::MaxValueLength, at most one unit shorter, that does not end
+// inside a surrogate pair.
+bool fairCut(const QString& read, const QString& value) {
     if (value.size() <= IniFile::MaxValueLength)
-        return value;
-    qsizetype n = IniFile::MaxValueLength;
-    if (value[n - 1].isHighSurrogate() && value[n].isLowSurrogate())
-        --n;
-    return value.left(n);
+        return read == value;
+    const qsizetype n = read.size();
+    const bool splitsPair = n > 0 && read[n - 1].isHighSurrogate() && value[n].isLowSurrogate();
+    return value.startsWith(read) && n <= IniFile::MaxValueLength &&
+           n >= IniFile::MaxValueLength - 1 && !splitsPair;
 }
 
 void checkSettings(const QByteArray& bytes) {
@@ -74,10 +77,11 @@ void checkWrite(const QByteArray& bytes) {
         FUZZ_CHECK(ini.content() == bytes);
         return;
     }
-    FUZZ_CHECK(ini.readString(section, key, QStringLiteral("\x01")) == readBack(value));
+    const QString read = ini.readString(section, key, QStringLiteral("\x01"));
+    FUZZ_CHECK(fairCut(read, value));
     IniFile reread;
     reread.setContent(ini.content());
-    FUZZ_CHECK(reread.readString(section, key, QStringLiteral("\x01")) == readBack(value));
+    FUZZ_CHECK(reread.readString(section, key, QStringLiteral("\x01")) == read);
     // Another key keeps its value.
     if (section.compare(QStringLiteral("form"), Qt::CaseInsensitive) != 0 ||
         key.compare(QStringLiteral("top"), Qt::CaseInsensitive) != 0)

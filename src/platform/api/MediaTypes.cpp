@@ -18,15 +18,15 @@ QString filePattern(const QString& extension) {
 
 MediaTypeRegistry::MediaTypeRegistry()
     : m_registrations{
-          {".avi", QStringLiteral("AVI ファイル"), MediaKind::Video},
-          {".wmv", QStringLiteral("WMV ファイル"), MediaKind::Video},
-          {".mp4", QStringLiteral("MPEG4 ファイル"), MediaKind::Video},
-          {".m4v", QStringLiteral("MPEG4 ファイル"), MediaKind::Video},
-          {".mov", QStringLiteral("QuickTime ファイル"), MediaKind::Video},
-          {".wma", QStringLiteral("Windows Media オーディオ ファイル"), MediaKind::Audio},
-          {".mp3", QStringLiteral("MPEG Layer 3 ファイル"), MediaKind::Audio},
-          {".wav", QStringLiteral("WAV ファイル"), MediaKind::Audio},
-          {".*", QStringLiteral("すべてのファイル"), MediaKind::Video},
+          {".avi", QStringLiteral("AVI ファイル")},
+          {".wmv", QStringLiteral("WMV ファイル")},
+          {".mp4", QStringLiteral("MPEG4 ファイル")},
+          {".m4v", QStringLiteral("MPEG4 ファイル")},
+          {".mov", QStringLiteral("QuickTime ファイル")},
+          {".wma", QStringLiteral("Windows Media オーディオ ファイル")},
+          {".mp3", QStringLiteral("MPEG Layer 3 ファイル")},
+          {".wav", QStringLiteral("WAV ファイル")},
+          {".*", QStringLiteral("すべてのファイル")},
       } {}
 
 void MediaTypeRegistry::add(const MediaTypeRegistration& registration) {

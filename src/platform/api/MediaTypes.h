@@ -5,12 +5,9 @@
 
 namespace velumo {
 
-enum class MediaKind { Audio, Video };
-
 struct MediaTypeRegistration {
     QString extension; // with its dot: ".mp4"; ".*" matches every extension
     QString description;
-    MediaKind kind;
 };
 
 // The media types the player offers, in registration order. A lookup by

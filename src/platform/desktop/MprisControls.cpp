@@ -28,22 +28,10 @@ MediaTime fromMicroseconds(qlonglong us) {
     return std::clamp(us, -limit, limit) * kUnitsPerMicrosecond;
 }
 
-bool isUrl(const QString& path) {
-    return path.contains(QLatin1String("://"));
-}
-
-// The file's URL, its name's bytes percent-encoded.
-QString urlOf(const QString& path) {
-    if (isUrl(path))
-        return path;
-    return QStringLiteral("file://") +
-           QString::fromLatin1(pathToBytes(path).toPercentEncoding(QByteArrayLiteral("/")));
-}
-
 // The name after the last "/", for showing: bytes that are not UTF-8 show
 // as U+FFFD (a bus string is always valid UTF-8).
 QString titleOf(const QString& path) {
-    return QString::fromUtf8(pathToBytes(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+    return QString::fromUtf8(pathToBytes(namePart(path)));
 }
 
 } // namespace
@@ -151,7 +139,8 @@ QVariantMap MprisControls::metadata() const {
         map.insert(QStringLiteral("mpris:length"),
                    QVariant::fromValue(qlonglong(m_track.length / kUnitsPerMicrosecond)));
     map.insert(QStringLiteral("xesam:title"), titleOf(m_track.path));
-    map.insert(QStringLiteral("xesam:url"), urlOf(m_track.path));
+    map.insert(QStringLiteral("xesam:url"),
+               isNetworkAddress(m_track.path) ? m_track.path : fileUrlOf(m_track.path));
     return map;
 }
 

@@ -160,6 +160,38 @@ QString absolutePath(const QString& path) {
     return QDir::cleanPath(base + u'/' + path);
 }
 
+namespace {
+
+// The schemes of the network addresses the engine plays.
+const QStringList kNetworkSchemes = {
+    QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+    QStringLiteral("ftps"), QStringLiteral("rtsp"),  QStringLiteral("rtsps"),
+    QStringLiteral("rtmp"), QStringLiteral("rtmps"), QStringLiteral("rtp"),
+    QStringLiteral("mms"),  QStringLiteral("mmsh"),  QStringLiteral("mmst"),
+    QStringLiteral("udp"),  QStringLiteral("srt"),
+};
+
+} // namespace
+
+QString folderPart(const QString& path) {
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString namePart(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString stemPart(const QString& path) {
+    const QString name = namePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+bool isNetworkAddress(const QString& entry) {
+    const qsizetype end = entry.indexOf(QLatin1String("://"));
+    return end > 0 && kNetworkSchemes.contains(entry.left(end), Qt::CaseInsensitive);
+}
+
 QString localPathFromUrl(const QUrl& url) {
     if (!url.isLocalFile())
         return {};
@@ -167,6 +199,11 @@ QString localPathFromUrl(const QUrl& url) {
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return url.toLocalFile();
     return pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+QString fileUrlOf(const QString& path) {
+    return QStringLiteral("file://") +
+           QString::fromLatin1(pathToBytes(path).toPercentEncoding(QByteArrayLiteral("/")));
 }
 
 } // namespace velumo

@@ -45,4 +45,19 @@ QString absolutePath(const QString& path);
 // percent-encoded bytes, not their UTF-8 reading); empty for other URLs.
 QString localPathFromUrl(const QUrl& url);
 
+// The "file://" URL of the local `path`, its bytes percent-encoded ("/"
+// kept): what localPathFromUrl() reads back as `path`.
+QString fileUrlOf(const QString& path);
+
+// Folder part of `path` up to and including its last "/".
+QString folderPart(const QString& path);
+// Name after the last "/".
+QString namePart(const QString& path);
+// Name without its extension: cut before the last dot; no dot keeps the name
+// whole; a name whose only dot is its first character gives "".
+QString stemPart(const QString& path);
+// A network address: a scheme the engine plays (http, https and the stream
+// schemes) followed by "://". Such an entry is never looked for on disk.
+bool isNetworkAddress(const QString& entry);
+
 } // namespace velumo

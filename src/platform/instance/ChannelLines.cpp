@@ -10,6 +10,17 @@ constexpr QByteArrayView kCloseLine("close");
 constexpr QByteArrayView kRaiseLine("raise");
 constexpr QByteArrayView kFilePrefix("file ");
 
+struct AnswerText {
+    HandOverAnswer answer;
+    QByteArrayView line;
+};
+constexpr AnswerText kAnswers[] = {
+    {HandOverAnswer::Queued, "queued"},
+    {HandOverAnswer::Added, "added"},
+    {HandOverAnswer::TakeOver, "take"},
+    {HandOverAnswer::TakeOverLast, "take-last"},
+};
+
 } // namespace
 
 ChannelLine parseChannelLine(QByteArrayView line) {
@@ -36,6 +47,26 @@ ChannelLine parseChannelLine(QByteArrayView line) {
 QByteArray fileOfferLine(const QString& path, qint64 stamp) {
     return kFilePrefix.toByteArray() + QByteArray::number(stamp) + ' ' +
            pathToBytes(path).toPercentEncoding() + '\n';
+}
+
+QByteArray messageLine(InstanceMessage message) {
+    return (message == InstanceMessage::Close ? kCloseLine : kRaiseLine).toByteArray() + '\n';
+}
+
+QByteArray answerLine(HandOverAnswer answer) {
+    for (const AnswerText& text : kAnswers) {
+        if (text.answer == answer)
+            return text.line.toByteArray() + '\n';
+    }
+    return {};
+}
+
+std::optional<HandOverAnswer> parseAnswerLine(QByteArrayView line) {
+    for (const AnswerText& text : kAnswers) {
+        if (text.line == line)
+            return text.answer;
+    }
+    return std::nullopt;
 }
 
 ChannelLineReader::Violation ChannelLineReader::feed(QByteArrayView bytes,

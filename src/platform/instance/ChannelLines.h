@@ -1,17 +1,25 @@
 #pragma once
 
+#include "platform/api/IInstance.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace velumo {
 
-// What one line of the instance channel asks for. The lines are "close",
-// "raise" and "file <stamp> <percent-encoded bytes of the path>"; anything
-// else (a file line with a bad stamp, a missing or empty path, extra fields)
-// is Other and ignored.
+// The instance channel's protocol, both directions. Each message is one line
+// ending with '\n'. A later start sends requests: "close", "raise" and
+// "file <stamp> <percent-encoded bytes of the path>". The running player
+// answers a file offer with "queued", then "added", "take" or "take-last".
+
+// What one request line asks for. Anything but the three requests (a file
+// line with a bad stamp, a missing or empty path, extra fields) is Other and
+// ignored.
 struct ChannelLine {
     enum class Kind { Close, Raise, File, Other };
     Kind kind = Kind::Other;
@@ -19,12 +27,22 @@ struct ChannelLine {
     QString path;     // File: never empty; its bytes read with pathFromBytes()
 };
 
-// The meaning of `line` (without its '\n').
+// The meaning of the request `line` (without its '\n').
 ChannelLine parseChannelLine(QByteArrayView line);
+
+// The request line (with its '\n') for `message`: "close" or "raise".
+QByteArray messageLine(InstanceMessage message);
 
 // The line "file <stamp> <path>" (with its '\n') that parseChannelLine() reads
 // back as stamp and path; path's bytes are those of pathToBytes().
 QByteArray fileOfferLine(const QString& path, qint64 stamp);
+
+// The answer line (with its '\n') for `answer`.
+QByteArray answerLine(HandOverAnswer answer);
+
+// The answer the line `line` (without its '\n') gives; none for any other
+// line, which the start ignores.
+std::optional<HandOverAnswer> parseAnswerLine(QByteArrayView line);
 
 // Cuts one connection's bytes, as they arrive in pieces of any size, into
 // lines ending with '\n'. A line longer than kMaxLineLength bytes, or more
@@ -42,8 +60,6 @@ public:
     Violation feed(QByteArrayView bytes, QList<QByteArray>& lines);
 
     Violation violation() const { return m_violation; }
-    // Whole lines read so far.
-    int lineCount() const { return m_lines; }
 
 private:
     QByteArray m_partial;

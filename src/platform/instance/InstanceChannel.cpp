@@ -1,7 +1,5 @@
 #include "platform/instance/InstanceChannel.h"
 
-#include "platform/files/PathBytes.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -23,8 +21,6 @@ namespace velumo {
 
 namespace {
 
-constexpr char kCloseLine[] = "close";
-constexpr char kRaiseLine[] = "raise";
 constexpr char kChannelFileName[] = "velumo-channel";
 
 std::optional<uid_t> peerUid(qintptr descriptor) {
@@ -39,18 +35,18 @@ std::optional<uid_t> peerUid(qintptr descriptor) {
     return credentials.uid;
 }
 
-QByteArray answerLine(HandOverAnswer answer) {
+IInstanceClient::Reply replyOf(HandOverAnswer answer) {
     switch (answer) {
     case HandOverAnswer::Queued:
-        return "queued\n";
+        return IInstanceClient::Reply::Queued;
     case HandOverAnswer::Added:
-        return "added\n";
+        return IInstanceClient::Reply::Added;
     case HandOverAnswer::TakeOver:
-        return "take\n";
+        return IInstanceClient::Reply::TakeOver;
     case HandOverAnswer::TakeOverLast:
-        return "take-last\n";
+        return IInstanceClient::Reply::TakeOverLast;
     }
-    return {};
+    return IInstanceClient::Reply::NoReply;
 }
 
 bool unixAddress(const QString& path, sockaddr_un& address) {
@@ -372,8 +368,7 @@ bool InstanceClient::writeLine(const QByteArray& line) {
 }
 
 bool InstanceClient::send(InstanceMessage message) {
-    return writeLine(QByteArray(message == InstanceMessage::Close ? kCloseLine : kRaiseLine) +
-                     '\n');
+    return writeLine(messageLine(message));
 }
 
 bool InstanceClient::offerFile(const QString& path, qint64 startStamp) {
@@ -393,14 +388,8 @@ IInstanceClient::Reply InstanceClient::waitForAnswer(int msec) {
         if (end >= 0) {
             const QByteArray line = m_received.left(end);
             m_received.remove(0, end + 1);
-            if (line == "queued")
-                return Reply::Queued;
-            if (line == "added")
-                return Reply::Added;
-            if (line == "take")
-                return Reply::TakeOver;
-            if (line == "take-last")
-                return Reply::TakeOverLast;
+            if (const std::optional<HandOverAnswer> answer = parseAnswerLine(line))
+                return replyOf(*answer);
             continue;
         }
         if (m_socket.state() != QLocalSocket::ConnectedState)

@@ -29,7 +29,7 @@ public:
     // URLs naming a host, are not checked and may play. Reads list files, at
     // most kListBytes each.
     static QString localDeadEnd(const QString& path);
-    static constexpr qint64 kListBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kListBytes = qint64{4} * 1024 * 1024;
 
     enum class Outcome { Waiting, Loaded, Failed };
 

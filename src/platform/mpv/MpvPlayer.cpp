@@ -203,16 +203,17 @@ LoadSerial MpvPlayer::loadAsync(const QString& path) {
         return serial;
     }
     QTimer::singleShot(m_config.loadTimeout, this, [this, serial] {
-        QString path;
+        QString stalled;
         if (m_pending && m_pending->serial() == serial && m_pending->waiting())
-            path = m_pending->path();
+            stalled = m_pending->path();
         else if (m_opened.serial == serial)
-            path = m_opened.path;
+            stalled = m_opened.path;
         else
             return;
         m_pending.reset();
         m_opened = {};
-        failLoad(path, QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
+        failLoad(stalled,
+                 QStringLiteral("no answer within %1 ms").arg(m_config.loadTimeout.count()));
     });
     return serial;
 }
