@@ -2,13 +2,17 @@
 
 #include "forms/AboutWindow.h"
 #include "forms/ChapterPanel.h"
+#include "forms/FullScreen.h"
 #include "forms/PointerWatch.h"
 #include "forms/SeekInput.h"
 #include "forms/Theme.h"
+#include "forms/VideoInput.h"
+#include "forms/VideoMenu.h"
 #include "forms/ViewWindow.h"
 #include "forms/Widgets.h"
 #include "forms/WindowHelpers.h"
 #include "forms/widgets/DropDownNumber.h"
+#include "forms/widgets/FullScreenStrip.h"
 #include "forms/widgets/GlowEffect.h"
 #include "platform/desktop/WindowSystem.h"
 #include "platform/files/PathBytes.h"
@@ -88,6 +92,46 @@ void MainWindow::connectParts(const MainWindowLinks& links) {
             });
     setUp();
     wireSeekPreview(links.seekPreview, links.viewWindow);
+    wireFullScreen();
+}
+
+// Full screen, its bottom strip and the video's menu. The strip shows the
+// seek slider, the time boxes and Ply/Stp and works through them.
+void MainWindow::wireFullScreen() {
+    m_fullScreenStrip = new FullScreenStrip(mediaPanel);
+    m_fullScreen = new FullScreen(
+        {this, splitter, {filePanel, controlStrip}, mediaPanel, m_fullScreenStrip}, this);
+    m_videoInput = new VideoInput(this, mainView, this);
+    m_videoMenu = new VideoMenu(this);
+    FullScreen* full = m_fullScreen;
+    // After the key or click has been delivered: the change of the window's
+    // state must not come while its input event is still on its way.
+    connect(m_videoInput, &VideoInput::fullScreenToggled, full, &FullScreen::toggle,
+            Qt::QueuedConnection);
+    connect(m_videoMenu, &VideoMenu::fullScreenToggled, full, &FullScreen::toggle);
+    connect(m_videoInput, &VideoInput::menuRequested, this,
+            [this](QPoint at) { m_videoMenu->popup(this, at); });
+    m_videoMenu->setStateSource([full] {
+        VideoMenu::State state;
+        state.fullScreen = full->isActive();
+        return state;
+    });
+    m_seekInput->setEscape([full] {
+        if (!full->isActive())
+            return false;
+        full->setActive(false);
+        return true;
+    });
+
+    FullScreenStrip* strip = m_fullScreenStrip;
+    strip->setRange(seekSlider->maximum());
+    connect(seekSlider, &QSlider::rangeChanged, strip,
+            [strip](int, int maximum) { strip->setRange(maximum); });
+    connect(seekSlider, &QSlider::valueChanged, strip, &FullScreenStrip::setPosition);
+    connect(strip, &FullScreenStrip::positionChosen, seekSlider, &QSlider::setValue);
+    connect(currentTimeBox, &QLineEdit::textChanged, strip, &FullScreenStrip::setCurrentTime);
+    connect(durationBox, &QLineEdit::textChanged, strip, &FullScreenStrip::setLength);
+    connect(strip, &FullScreenStrip::playPressed, &m_parts.commands, &PlaylistCommands::togglePlay);
 }
 
 void MainWindow::wireCommands() {
@@ -289,6 +333,11 @@ void MainWindow::placeStored(const StoredSettings& stored) {
 }
 
 QRect MainWindow::outerBounds() const {
+    // Full screen is no place to keep: the bounds from before it are.
+    if (m_fullScreen && m_fullScreen->isActive()) {
+        const QMargins kept = m_fullScreen->normalFrame();
+        return m_fullScreen->normalGeometry().marginsAdded(kept.isNull() ? m_frame : kept);
+    }
     QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (frame.isNull())
         frame = m_frame; // closed before Qt has seen the frame

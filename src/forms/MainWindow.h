@@ -32,7 +32,11 @@ class VolumeDial;
 class ViewWindow;
 class AboutWindow;
 class ChapterPanel;
+class FullScreen;
+class FullScreenStrip;
 class SeekInput;
+class VideoInput;
+class VideoMenu;
 
 // What the main window shows and wires, made before it; each outlives the
 // window.
@@ -95,6 +99,9 @@ public:
     SeekControl::Slider seekSliderAccess();
     // Connects the controls to the parts; once, before the first show.
     void connectParts(const MainWindowLinks& links);
+    // Made by connectParts().
+    FullScreen& fullScreen() { return *m_fullScreen; }
+    VideoMenu& videoMenu() { return *m_videoMenu; }
 
     // Writes the settings file and then the playlist file; returns one text
     // per file that could not be written (empty when both were).
@@ -138,6 +145,7 @@ private:
     void wireVolume();
     void wireListPreview();
     void wireSeekPreview(SeekPreview& seekPreview, ViewWindow& viewWindow);
+    void wireFullScreen();
     void setUp();
 
     void startSession();
@@ -170,6 +178,10 @@ private:
     ChapterPanel* m_chapterPanel = nullptr;
     SeekControl* m_seekControl = nullptr;
     SeekInput* m_seekInput = nullptr;
+    FullScreen* m_fullScreen = nullptr;
+    FullScreenStrip* m_fullScreenStrip = nullptr;
+    VideoInput* m_videoInput = nullptr;
+    VideoMenu* m_videoMenu = nullptr;
     bool m_shown = false;
     bool m_startBlocked = false;
     bool m_closeSaved = false;
@@ -183,6 +195,7 @@ private:
     QWidget* previewPanel = nullptr;
     QWidget* mainPanel = nullptr;
     QWidget* mediaPanel = nullptr;
+    QWidget* controlStrip = nullptr;
     PlaylistView* playlistView = nullptr;
     PressButton* nowButton = nullptr;
     PressButton* upButton = nullptr;

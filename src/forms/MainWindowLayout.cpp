@@ -166,7 +166,7 @@ QWidget* MainWindow::buildMainPanel() {
 }
 
 QWidget* MainWindow::buildControlStrip(QWidget* parent) {
-    QWidget* controlStrip = panel(parent, "StatusBar1");
+    controlStrip = panel(parent, "StatusBar1");
     controlStrip->setFixedHeight(50);
     auto* strip = noMargins(new OverflowRowLayout(controlStrip));
 

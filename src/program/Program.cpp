@@ -4,6 +4,7 @@
 #include "forms/AboutWindow.h"
 #include "forms/ChapterPanel.h"
 #include "forms/ContinuousDialog.h"
+#include "forms/FullScreen.h"
 #include "forms/MainWindow.h"
 #include "forms/SnapshotControls.h"
 #include "forms/SnapshotSizeDialog.h"
@@ -92,6 +93,13 @@ void Program::makeWindows(const ProgramServices& services) {
                                                *m_aboutWindow, *m_chapterPanel});
     m_snapshotControls->setWindows(m_continuousDialog.get(), m_chapterPanel.get(),
                                    m_sizeDialog.get());
+    if (services.desktopControls) {
+        FullScreen* full = &m_mainWindow->fullScreen();
+        QObject::connect(services.desktopControls, &IDesktopControls::fullScreenRequested, full,
+                         &FullScreen::setActive);
+        QObject::connect(full, &FullScreen::activeChanged, services.desktopControls,
+                         &IDesktopControls::publishFullScreen);
+    }
     // A close of the main window during a run (the user, a later start, the
     // desktop) waits for the run: it ends after the picture in progress.
     const QPointer<MainWindow> mainWindow = m_mainWindow.get();

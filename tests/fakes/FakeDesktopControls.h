@@ -39,6 +39,12 @@ public:
         }
     }
     void publishSeek(MediaTime position) override { seeks.append(position); }
+    void publishFullScreen(bool on) override {
+        if (fullScreen != on) {
+            fullScreen = on;
+            ++announcements;
+        }
+    }
     void setPositionSource(std::function<MediaTime()> source) override {
         m_positionSource = std::move(source);
     }
@@ -53,6 +59,7 @@ public:
     double volume = -1;
     DesktopAbilities abilities;
     QList<MediaTime> seeks;
+    bool fullScreen = false;
     int announcements = 0;
 
 private:

@@ -132,3 +132,13 @@ make odd_cropped.mp4 -i "$out/odd_uncropped.mp4" -c copy -bsf:v h264_metadata=cr
 make odd_hdr.mp4 -f lavfi -i "$(halves 320x240)" \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p10le -colorspace bt2020nc \
     -color_primaries bt2020 -color_trc smpte2084 -an -t 30 -f mp4
+
+# 60 s of 16:9 (it fills a 1920x1080 screen edge to edge): red for the
+# first 30 s, green after, with a tone; for full screen and its strip.
+# shellcheck disable=SC2086
+make film_halves.mp4 \
+    -f lavfi -i "color=c=red:s=256x144:r=10:d=30" \
+    -f lavfi -i "color=c=green:s=256x144:r=10:d=30" \
+    -f lavfi -i "sine=frequency=440:duration=60" \
+    -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a \
+    $video $audio -b:a 32k

@@ -50,17 +50,18 @@ class Listener : public QObject {
     Q_OBJECT
 public:
     QList<QVariantMap> changes;
+    QList<QVariantMap> rootChanges; // of org.mpris.MediaPlayer2
     QList<qlonglong> seeks;
 
 public slots:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
                            const QStringList&) {
-        if (interface != kPlayer)
+        if (interface != kPlayer && interface != kRoot)
             return;
         QVariantMap values;
         for (auto it = changed.begin(); it != changed.end(); ++it)
             values.insert(it.key(), plain(it.value()));
-        changes.append(values);
+        (interface == kPlayer ? changes : rootChanges).append(values);
     }
     void seeked(qlonglong position) { seeks.append(position); }
 };
@@ -81,6 +82,7 @@ private slots:
     void trackMetadata_data();
     void trackMetadata();
     void positionAndSeeks();
+    void announcesFullScreen();
 
 private:
     QDBusMessage call(const QString& interface, const QString& method,
@@ -156,6 +158,8 @@ void MprisControlsTest::describesThePlayer_data() {
     QTest::newRow("CanRaise") << kRoot << "CanRaise" << QVariant(true);
     QTest::newRow("CanQuit") << kRoot << "CanQuit" << QVariant(true);
     QTest::newRow("HasTrackList") << kRoot << "HasTrackList" << QVariant(false);
+    QTest::newRow("CanSetFullscreen") << kRoot << "CanSetFullscreen" << QVariant(true);
+    QTest::newRow("Fullscreen at first") << kRoot << "Fullscreen" << QVariant(false);
     QTest::newRow("SupportedUriSchemes")
         << kRoot << "SupportedUriSchemes" << QVariant(QStringList{"file", "http", "https"});
     QTest::newRow("SupportedMimeTypes (the desktop entry's)")
@@ -237,6 +241,10 @@ void MprisControlsTest::requests_data() {
         << kProperties << "Set"
         << QVariantList{kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.2))}
         << QByteArray(SIGNAL(volumeRequested(double))) << QVariantList{0.2};
+    QTest::newRow("Fullscreen written")
+        << kProperties << "Set"
+        << QVariantList{kRoot, "Fullscreen", QVariant::fromValue(QDBusVariant(true))}
+        << QByteArray(SIGNAL(fullScreenRequested(bool))) << QVariantList{true};
 }
 
 void MprisControlsTest::requests() {
@@ -356,6 +364,20 @@ void MprisControlsTest::positionAndSeeks() {
     m_controls->publishSeek(300'000'000);
     QTRY_COMPARE_WITH_TIMEOUT(m_listener.seeks, QList<qlonglong>{30'000'000}, kCallMs);
     QVERIFY(m_listener.changes.isEmpty());
+}
+
+void MprisControlsTest::announcesFullScreen() {
+    settle();
+    m_listener.rootChanges.clear();
+    m_controls->publishFullScreen(true);
+    m_controls->publishFullScreen(true);
+    settle();
+    QCOMPARE(property(kRoot, "Fullscreen"), QVariant(true));
+    m_controls->publishFullScreen(false);
+    settle();
+    QCOMPARE(m_listener.rootChanges,
+             (QList<QVariantMap>{{{"Fullscreen", true}}, {{"Fullscreen", false}}}));
+    QCOMPARE(property(kRoot, "Fullscreen"), QVariant(false));
 }
 
 QTEST_GUILESS_MAIN(MprisControlsTest)

@@ -54,6 +54,8 @@ public:
     virtual void publishAbilities(const DesktopAbilities& abilities) = 0;
     // The main player's position jumped to `position` (a seek finished).
     virtual void publishSeek(MediaTime position) = 0;
+    // Whether the main window is full screen.
+    virtual void publishFullScreen(bool on) = 0;
     // Where the playing position is read whenever the desktop asks for it;
     // none: 0.
     virtual void setPositionSource(std::function<MediaTime()> source) = 0;
@@ -75,6 +77,8 @@ signals:
     void openRequested(const QString& path);
     // Set the volume to `level`, 0..1.
     void volumeRequested(double level);
+    // Make the main window full screen, or leave full screen.
+    void fullScreenRequested(bool on);
 };
 
 } // namespace velumo

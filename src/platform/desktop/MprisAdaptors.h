@@ -18,6 +18,8 @@ class RootAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
     Q_PROPERTY(bool CanQuit READ canQuit)
     Q_PROPERTY(bool CanRaise READ canRaise)
+    Q_PROPERTY(bool Fullscreen READ fullScreen WRITE setFullScreen)
+    Q_PROPERTY(bool CanSetFullscreen READ canSetFullScreen)
     Q_PROPERTY(bool HasTrackList READ hasTrackList)
     Q_PROPERTY(QString Identity READ identity)
     Q_PROPERTY(QString DesktopEntry READ desktopEntry)
@@ -29,6 +31,9 @@ public:
 
     bool canQuit() const { return true; }
     bool canRaise() const { return true; }
+    bool fullScreen() const { return m_controls->fullScreen(); }
+    void setFullScreen(bool on) { emit m_controls->fullScreenRequested(on); }
+    bool canSetFullScreen() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Velumo"); }
     QString desktopEntry() const { return QStringLiteral("velumo"); }

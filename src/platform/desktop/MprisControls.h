@@ -36,6 +36,7 @@ public:
     void publishVolume(double level) override;
     void publishAbilities(const DesktopAbilities& abilities) override;
     void publishSeek(MediaTime position) override;
+    void publishFullScreen(bool on) override;
     void setPositionSource(std::function<MediaTime()> source) override;
 
     // What the adaptors show.
@@ -43,18 +44,22 @@ public:
     QVariantMap metadata() const;
     QString trackId() const;
     double volume() const { return m_volume; }
+    bool fullScreen() const { return m_fullScreen; }
     const DesktopAbilities& abilities() const { return m_abilities; }
     // The playing position in microseconds.
     qlonglong positionMicroseconds() const;
 
 private:
-    // Announces `changed` properties of the player interface.
+    // Announces `changed` properties of the player interface, or of
+    // `interface`.
     void announce(const QVariantMap& changed);
+    void announce(const QString& interface, const QVariantMap& changed);
 
     DesktopStatus m_status = DesktopStatus::Stopped;
     DesktopTrack m_track;
     quint64 m_trackNumber = 0; // counts the starts; names the track
     double m_volume = 1.0;
+    bool m_fullScreen = false;
     DesktopAbilities m_abilities;
     std::function<MediaTime()> m_positionSource;
     class PlayerAdaptor* m_player = nullptr; // owned by this object
