@@ -116,7 +116,10 @@ void FullScreen::pointerMoved(QPoint windowPos) {
 
 void FullScreen::placeStrip() {
     const int height = m_t.strip->sizeHint().height();
-    m_t.strip->setGeometry(0, m_t.video->height() - height, m_t.video->width(), height);
+    QRect place(0, m_t.video->height() - height, m_t.video->width(), height);
+    if (m_t.strip->isWindow())
+        place.moveTopLeft(m_t.video->mapToGlobal(place.topLeft()));
+    m_t.strip->setGeometry(place);
 }
 
 void FullScreen::showPointer() {

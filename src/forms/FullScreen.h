@@ -35,8 +35,8 @@ public:
         QList<QWidget*> hidden;
         // The video's area: the strip lies along its bottom edge.
         QWidget* video;
-        // The bottom strip, a child of the video's area, hidden outside
-        // full screen.
+        // The bottom strip, hidden outside full screen: a child of the
+        // video's area, or a window of its own laid over it.
         QWidget* strip;
     };
 

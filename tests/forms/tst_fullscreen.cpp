@@ -159,7 +159,7 @@ void FullScreenTest::pointerAndStripHideAfterTheDelay() {
     // The bottom edge shows the strip along the bottom, over the video.
     w.full->pointerMoved(w.bottomEdge());
     QVERIFY(w.full->stripShown());
-    QCOMPARE(w.strip->geometry().bottom(), w.video->rect().bottom());
+    QCOMPARE(w.strip->geometry().bottomLeft(), w.video->mapToGlobal(w.video->rect().bottomLeft()));
     QCOMPARE(w.strip->width(), w.video->width());
     // Moves over it keep it; leaving it hides it after the delay.
     QTest::qWait(kShortDelayMs * 2);

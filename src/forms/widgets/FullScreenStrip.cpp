@@ -10,10 +10,11 @@ namespace velumo {
 
 FullScreenStrip::FullScreenStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pnlFullScreenStrip"));
-    // A window of its own, so that it lies over a video drawn in a native
-    // window too.
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
-    setAttribute(Qt::WA_NativeWindow);
+    // A window of its own, without frame or focus, so that it lies over a
+    // video drawn in a native window too and leaves the keys to the main
+    // window.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x34, 0x34, 0x34));

@@ -10,7 +10,8 @@ namespace velumo {
 class PressButton;
 
 // The slim strip along the bottom of the full-screen video: a play/stop
-// button, the current time, the position slider and the length. It shows
+// button, the current time, the position slider and the length. A
+// frameless window that takes no focus, laid over the video by its owner. It shows
 // what it is given and reports what the user does; it seeks and plays
 // nothing itself. Positions are in milliseconds.
 class FullScreenStrip : public QWidget {
