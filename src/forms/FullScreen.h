@@ -52,6 +52,8 @@ public:
     // frame around them then (null when it had none or was not known).
     QRect normalGeometry() const;
     QMargins normalFrame() const;
+    // normalGeometry() with normalFrame() around it.
+    QRect normalOuterBounds() const { return normalGeometry().marginsAdded(normalFrame()); }
 
     bool pointerHidden() const { return m_pointerHidden; }
     bool stripShown() const;
