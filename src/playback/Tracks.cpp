@@ -151,4 +151,27 @@ bool Tracks::dropFile(const QString& path) {
     return true;
 }
 
+void mirrorSubtitle(const IMediaPlayer& from, IMediaPlayer& to) {
+    if (from.fileName().isEmpty() || from.fileName() != to.fileName())
+        return;
+    for (const MediaTrack& track : from.tracks()) {
+        if (track.kind != TrackKind::Subtitle || !track.selected)
+            continue;
+        if (!track.external) {
+            to.selectSubtitleTrack(track.id);
+            return;
+        }
+        // The back end may have loaded the file beside the media by itself.
+        for (const MediaTrack& own : to.tracks()) {
+            if (own.kind == TrackKind::Subtitle && own.external && own.file == track.file) {
+                to.selectSubtitleTrack(own.id);
+                return;
+            }
+        }
+        to.addSubtitleFile(track.file);
+        return;
+    }
+    to.selectSubtitleTrack(0);
+}
+
 } // namespace velumo

@@ -76,4 +76,11 @@ private:
     QList<SubtitleFile> m_beside;
 };
 
+// Makes `to`, which has just loaded the file `from` plays, show the subtitle
+// `from` shows (none, one of the file's own tracks, or a subtitle file), so
+// that a picture taken through `to` (a snapshot) shows what the main view
+// shows. Call on `to`'s loaded(); the choice reaches `to` before any seek
+// made after this call. Nothing happens when the two hold different files.
+void mirrorSubtitle(const IMediaPlayer& from, IMediaPlayer& to);
+
 } // namespace velumo

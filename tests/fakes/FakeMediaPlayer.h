@@ -18,7 +18,9 @@ namespace velumo {
 // volume 1; loadAsync() holds no media until loaded() or loadFailed() comes from the event loop; a
 // load reports loaded() before stateChanged(Stopped), and a load over held media passes through
 // stateChanged(Unavailable) first; seeks clamp to the media and are answered from the event loop;
-// play() at the end of the file stays stopped.
+// play() at the end of the file stays stopped. Tracks are those given by setTracks(), selections
+// and subtitle files are announced by tracksChanged() from the event loop, speed starts at 1 with
+// each load, and a frame step is an exact seek one frame (kFrameRate) away.
 class FakeMediaPlayer final : public IMediaPlayer {
     Q_OBJECT
 

@@ -42,5 +42,5 @@ velumo_test(tst_mpvseektracker
 # Frame steps, subtitles, speed and the subtitle font on real libmpv.
 velumo_test(tst_mpvfilm
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvfilm.cpp
-    LIBS velumo_platform
+    LIBS velumo_platform velumo_playback
     MEDIA TIMEOUT 120)

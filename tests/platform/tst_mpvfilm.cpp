@@ -4,10 +4,15 @@
 
 #include "FrameCompare.h"
 #include "LoadWait.h"
+#include "platform/api/IDialogs.h"
 #include "platform/mpv/MpvPlayer.h"
+#include "playback/SubtitleFiles.h"
+#include "playback/Tracks.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -70,6 +75,7 @@ private slots:
     void subtitlesShowAndHide();
     void speedKeepsThePitch();
     void subtitlesInAJapaneseFont();
+    void filesBesideAreListedOnce();
 };
 
 void TestMpvFilm::frameStepsShowTheNeighbouringFrames() {
@@ -134,6 +140,42 @@ void TestMpvFilm::subtitlesInAJapaneseFont() {
     if (japanese.isEmpty())
         QSKIP("no font with Japanese letters is installed (fonts-ipafont-gothic)");
     QVERIFY2(japanese.contains(font, Qt::CaseInsensitive), qPrintable(font));
+}
+
+// mpv loads the subtitle files beside a file by itself; the menu lists each
+// once, as the track mpv made of it.
+void TestMpvFilm::filesBesideAreListedOnce() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString film = dir.filePath(QStringLiteral("film.mp4"));
+    QVERIFY(QFile::copy(media("clip.mp4"), film));
+    for (const char* name : {"film.ja.srt", "film.en.srt"})
+        QVERIFY(QFile::copy(media("extra.srt"), dir.filePath(QString::fromLatin1(name))));
+    const QList<SubtitleFile> beside = subtitleFilesBeside(film);
+    QCOMPARE(beside.size(), 2);
+    MpvPlayer player(QStringLiteral("film"));
+    QVERIFY(loadAndWait(player, film));
+    QStringList files;
+    for (const MediaTrack& track : player.tracks()) {
+        if (track.kind == TrackKind::Subtitle && track.external)
+            files.append(track.file);
+    }
+    files.sort();
+    QCOMPARE(files, QStringList({beside.at(0).path, beside.at(1).path}));
+    class NoDialogs final : public IDialogs {
+    public:
+        MessageButton message(MessageKind, const QString&, const QList<MessageButton>&,
+                              MessageButton answer) override {
+            return answer;
+        }
+        QString openFile(const QString&) override { return {}; }
+        QString selectFolder(const QString&) override { return {}; }
+        void errorReport(const QString&) override {}
+    } dialogs;
+    Tracks tracks(player, dialogs);
+    QVERIFY(loadAndWait(player, film));
+    // オフ and the two tracks.
+    QCOMPARE(tracks.subtitleChoices().size(), 3);
 }
 
 QTEST_MAIN(TestMpvFilm)

@@ -49,6 +49,7 @@ private slots:
     void audioChoicesSwitch();
     void subtitleChoicesOffTracksAndFilesBeside();
     void droppedAndChosenFiles();
+    void snapshotPlayerShowsTheSameSubtitle();
 
 private:
     QTemporaryDir m_dir;
@@ -187,6 +188,46 @@ void TestTracks::droppedAndChosenFiles() {
     tracks.loadFromDialog();
     QTest::qWait(10);
     QCOMPARE(tracks.subtitleChoices().size(), 2);
+}
+
+void TestTracks::snapshotPlayerShowsTheSameSubtitle() {
+    FakeMediaPlayer main;
+    FakeMediaPlayer snap(PlayerProfile::Snapshot);
+    const QString extra = m_dir.filePath(QStringLiteral("extra.srt"));
+    for (FakeMediaPlayer* p : {&main, &snap}) {
+        p->addMedia(m_film, 3600 * kUnitsPerSecond);
+        p->setTracks(m_film, {track(TrackKind::Subtitle, 1, "eng", "", "", true),
+                              track(TrackKind::Subtitle, 2, "jpn", "", "", false)});
+        p->addSubtitle(extra);
+    }
+    QVERIFY(main.load(m_film));
+    QVERIFY(snap.load(m_film));
+    const auto shown = [](const IMediaPlayer& p) {
+        for (const MediaTrack& t : p.tracks()) {
+            if (t.kind == TrackKind::Subtitle && t.selected)
+                return t.external ? t.file : QString::number(t.id);
+        }
+        return QStringLiteral("off");
+    };
+    main.selectSubtitleTrack(2);
+    mirrorSubtitle(main, snap);
+    QCOMPARE(shown(snap), QStringLiteral("2"));
+    main.selectSubtitleTrack(0);
+    mirrorSubtitle(main, snap);
+    QCOMPARE(shown(snap), QStringLiteral("off"));
+    main.addSubtitleFile(extra);
+    QTRY_COMPARE(shown(main), extra);
+    mirrorSubtitle(main, snap);
+    QTRY_COMPARE(shown(snap), extra);
+    // Already loaded there: chosen again, not loaded twice.
+    snap.selectSubtitleTrack(1);
+    mirrorSubtitle(main, snap);
+    QCOMPARE(shown(snap), extra);
+    QCOMPARE(snap.tracks().size(), 3);
+    // Another file: nothing.
+    snap.clear();
+    mirrorSubtitle(main, snap);
+    QVERIFY(snap.tracks().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTracks)
