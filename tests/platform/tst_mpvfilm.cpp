@@ -140,6 +140,12 @@ void TestMpvFilm::subtitlesInAJapaneseFont() {
     if (japanese.isEmpty())
         QSKIP("no font with Japanese letters is installed (fonts-ipafont-gothic)");
     QVERIFY2(japanese.contains(font, Qt::CaseInsensitive), qPrintable(font));
+    // The snapshot player draws them alike (its core starts at its first load).
+    MpvPlayer::Config config;
+    config.profile = PlayerProfile::Snapshot;
+    MpvPlayer snapshot(QStringLiteral("snapshot"), config);
+    QVERIFY(loadAndWait(snapshot, media("clip.mp4")));
+    QCOMPARE(snapshot.property("sub-font"), font);
 }
 
 // mpv loads the subtitle files beside a file by itself; the menu lists each

@@ -54,8 +54,7 @@ std::vector<MpvHandle::Option> profileOptions(PlayerProfile profile) {
     std::vector<MpvHandle::Option> options;
     switch (profile) {
     case PlayerProfile::Main:
-        return {{mpvnames::kOptAudioPitchCorrection, mpvnames::kValueYes},
-                {mpvnames::kOptSubFont, subtitleFont()}};
+        return {{mpvnames::kOptAudioPitchCorrection, mpvnames::kValueYes}};
     case PlayerProfile::Preview:
         options = {{mpvnames::kOptMute, mpvnames::kValueYes}};
         break;
@@ -108,7 +107,11 @@ bool MpvPlayer::ensureCore() {
         return true;
     if (m_coreFailed)
         return false;
-    auto core = std::make_unique<MpvHandle>(m_name, profileOptions(m_config.profile));
+    // Every player draws subtitles alike, so a snapshot shows them as the
+    // main view does.
+    std::vector<MpvHandle::Option> options = profileOptions(m_config.profile);
+    options.push_back({mpvnames::kOptSubFont, subtitleFont()});
+    auto core = std::make_unique<MpvHandle>(m_name, options);
     mpv_handle* h = core->get();
     if (!h) {
         m_coreFailed = true;
