@@ -16,7 +16,6 @@
 #include "forms/ViewWindow.h"
 #include "platform/api/IMediaView.h"
 #include "platform/mpv/MpvBackend.h"
-#include "playback/PlayerState.h"
 #include "playback/Previews.h"
 #include "playback/TimeText.h"
 

@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
     view->widget()->setGeometry(0, 0, 960, 540);
     window.show();
 
-    PlayerState state;
-    state.fileDir = dir.path() + QLatin1Char('/');
-    state.fileStem = QStringLiteral("bench");
+    PlayingFile playing;
+    playing.folder = dir.path() + QLatin1Char('/');
+    playing.stem = QStringLiteral("bench");
+    SnapshotSize size;
     Playlist playlist;
     playlist.setEntries({file});
     playlist.select(0);
@@ -115,10 +116,9 @@ int main(int argc, char** argv) {
     NoKeys keys;
     NoClipboard clipboard;
     CommandGate gate;
-    Snapshots snapshots(
-        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, timeText, busy, gate});
-    ContinuousRun run(
-        {state, playlist, *mainPlayer, *snapPlayer, frames, dialogs, keys, clipboard, busy, gate});
+    const PlaybackContext context{playlist, *mainPlayer, timeText, dialogs};
+    Snapshots snapshots({context, playing, size, *snapPlayer, frames, busy, gate});
+    ContinuousRun run({context, playing, size, *snapPlayer, frames, keys, clipboard, busy, gate});
 
     int rc = 0;
     QElapsedTimer total;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
             app.quit();
             return;
         }
-        state.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
+        playing.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
         total.start();
         if (mode == QLatin1String("full") || mode == QLatin1String("reduced")) {
             QStringList times = args.mid(3);

@@ -9,7 +9,7 @@
 # The platform's folders api/ and files/ are what the layers above may use;
 # its other folders (mpv/, instance/, desktop/, audio/) are implementations,
 # which only the platform itself and the program layer, where the object
-# graph is built, may include.
+# graph is built, may include (not main.cpp, nor the windows).
 set(layers platform playback snapshots app forms program)
 set(platform_open api files)
 
@@ -32,7 +32,7 @@ foreach(source ${sources})
             string(APPEND faults "  ${source}: \"${header}\" names no module\n")
         elseif(target GREATER rank)
             string(APPEND faults "  ${source}: \"${header}\" is a higher layer\n")
-        elseif(module STREQUAL "platform" AND NOT source MATCHES "^(platform|forms|program)/|^main.cpp$")
+        elseif(module STREQUAL "platform" AND NOT source MATCHES "^(platform|program)/")
             string(REGEX MATCH "^platform/([^/]+)/" folder "${header}")
             list(FIND platform_open "${CMAKE_MATCH_1}" open)
             if(NOT folder OR open EQUAL -1)

@@ -5,8 +5,9 @@
 
 namespace velumo {
 
-// The program's timers, owned by the composition and driven by the main
-// window. A snapshot command holds them all while it waits for pictures.
+// The program's timers, owned by the program and connected there to the
+// features they drive. A snapshot command holds them all while it waits for
+// pictures.
 // GUI thread only.
 struct ProgramTimers {
     ProgramTimers() {

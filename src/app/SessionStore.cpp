@@ -29,7 +29,7 @@ StoredSettings SessionStore::loadSettings() {
     return readSettings(ini, m_locale);
 }
 
-void SessionStore::applySettings(const StoredSettings& stored, PlayerState& state,
+void SessionStore::applySettings(const StoredSettings& stored, SessionValues& state,
                                  Playlist& playlist) {
     playlist.setEntries(stored.listItems.isEmpty() ? QStringList{} : QStringList{stored.listItems});
     state.snapWidth = stored.snapWidth;
@@ -54,7 +54,7 @@ bool SessionStore::loadPlaylist(Playlist& playlist) {
     return true;
 }
 
-QStringList SessionStore::save(const QRect& outerBounds, const PlayerState& state,
+QStringList SessionStore::save(const QRect& outerBounds, const SessionValues& state,
                                const Playlist& playlist) {
     QStringList failures;
     IniFile ini;

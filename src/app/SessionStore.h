@@ -4,7 +4,6 @@
 #include "app/ListFile.h"
 #include "app/Settings.h"
 #include "platform/api/IDialogs.h"
-#include "playback/PlayerState.h"
 #include "playback/Playlist.h"
 
 #include <QLocale>
@@ -12,6 +11,15 @@
 #include <QStringList>
 
 namespace velumo {
+
+// The features' values a session keeps besides the window's bounds and the
+// list: the reduced snapshot size, the volume and the play step.
+struct SessionValues {
+    int snapWidth = 500;
+    int snapHeight = 320;
+    float volumeLevel = 0.5f;
+    int stepSeconds = 0;
+};
 
 // The settings file and the playlist file of one run: reads them at start
 // and writes them back at the end, with the messages that name a file that
@@ -29,18 +37,20 @@ public:
     // are those missing from it.
     StoredSettings loadSettings();
     // Hands the list items, the reduced snapshot size, the volume and the
-    // play step of `stored` to the playlist and the shared state.
-    static void applySettings(const StoredSettings& stored, PlayerState& state, Playlist& playlist);
+    // play step of `stored` to the playlist and `values`.
+    static void applySettings(const StoredSettings& stored, SessionValues& values,
+                              Playlist& playlist);
     // Reads the playlist file into `playlist`; a missing file leaves it as
     // it is. False when the file exists but cannot be read (reported): the
     // start goes no further.
     bool loadPlaylist(Playlist& playlist);
 
-    // Writes the settings file (the window's outer bounds and the values of
-    // `state`) and then the playlist file. A file that cannot be read is not
+    // Writes the settings file (the window's outer bounds and `values`) and
+    // then the playlist file. A file that cannot be read is not
     // written over. Returns one text per file that could not be written
     // ("… に書き込めません"), each also logged; empty when both were.
-    QStringList save(const QRect& outerBounds, const PlayerState& state, const Playlist& playlist);
+    QStringList save(const QRect& outerBounds, const SessionValues& values,
+                     const Playlist& playlist);
 
 private:
     FileLocations m_files;

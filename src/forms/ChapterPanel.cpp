@@ -56,7 +56,8 @@ void ThumbnailView::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
-ChapterPanel::ChapterPanel(QWidget* parent) : QWidget(parent) {
+ChapterPanel::ChapterPanel(IDialogs* dialogs, const QLocale& locale, QWidget* parent)
+    : QWidget(parent), m_dialogs(dialogs), m_locale(locale) {
     setUpToolWindow(
         this, QStringLiteral("Form5"),
         QStringLiteral("Velumo チャプターパネル　サムネイルクリックでそのチャプターへスキップ"),
@@ -97,11 +98,6 @@ ChapterPanel::ChapterPanel(QWidget* parent) : QWidget(parent) {
         });
         m_views[static_cast<std::size_t>(i)] = view;
     }
-}
-
-void ChapterPanel::setServices(IDialogs* dialogs, const QLocale& locale) {
-    m_dialogs = dialogs;
-    m_locale = locale;
 }
 
 void ChapterPanel::setPicture(int index, const QImage& picture, float seconds) {

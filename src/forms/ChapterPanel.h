@@ -24,11 +24,9 @@ class ChapterPanel : public QWidget {
 public:
     static constexpr int kThumbnails = 20;
 
-    explicit ChapterPanel(QWidget* parent = nullptr);
-
-    // Dialogs for the closing question and the locale of the time list; set
-    // once, before the first show.
-    void setServices(IDialogs* dialogs, const QLocale& locale);
+    // `dialogs` asks the closing question (none: closing asks nothing);
+    // `locale` writes the time list.
+    ChapterPanel(IDialogs* dialogs, const QLocale& locale, QWidget* parent = nullptr);
 
     // The image area with the thumbnails; hidden whenever a new file starts.
     QWidget* imagePanel() const { return m_imagePanel; }

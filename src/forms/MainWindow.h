@@ -1,20 +1,15 @@
 #pragma once
 
-#include "app/ProgramTimers.h"
-#include "app/SessionStore.h"
-#include "platform/api/IAudioMeter.h"
-#include "platform/api/IDialogs.h"
+#include "app/Settings.h"
 #include "platform/api/IMediaBackend.h"
-#include "playback/LevelMeter.h"
-#include "playback/PlayerState.h"
+#include "platform/api/IWindowSystem.h"
 #include "playback/Playlist.h"
 #include "playback/PlaylistCommands.h"
-#include "playback/Previews.h"
 #include "playback/SeekControl.h"
-#include "playback/Transport.h"
-#include "playback/VolumeControl.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QBoxLayout;
 class QLabel;
@@ -29,88 +24,98 @@ class DropDownNumber;
 class PlaylistView;
 class PressButton;
 class VolumeDial;
-class ViewWindow;
-class AboutWindow;
-class ChapterPanel;
-class SeekInput;
 
-// What the main window shows and wires, made before it; each outlives the
-// window.
-struct MainWindowParts {
-    // Makes the views of the main, preview and snapshot players.
+// The players whose pictures the main window shows, and the list it shows;
+// each outlives the window.
+struct MainWindowViews {
+    // Makes the views of the three players.
     IMediaBackend& backend;
-    IDialogs& dialogs;
-    PlayerState& state;
-    Playlist& playlist;
     IMediaPlayer& mainPlayer;
     IMediaPlayer& previewPlayer;
     IMediaPlayer& snapshotPlayer;
-    ProgramTimers& timers;
-    PlaylistCommands& commands;
-    Transport& transport;
-    VolumeControl& volume;
-    ListPreview& listPreview;
-    // Reads the files at the first show and writes them at close.
-    SessionStore& session;
-    // The output level shown in the level bars; none: the bars stay at 0.
-    IAudioMeter* audioMeter = nullptr;
-    // The first command-line argument; empty when none was given.
-    QString commandLineFile;
+    Playlist& playlist;
 };
 
-// What the main window wires that is made after its controls (from
-// seekSlider() and snapshotWidgets()), and the windows made after it; each
-// outlives the window.
-struct MainWindowLinks {
-    SeekControl& seek;
-    SeekPreview& seekPreview;
-    ViewWindow& viewWindow;
-    AboutWindow& aboutWindow;
-    ChapterPanel& chapterPanel;
-};
-
-// The main window: lays out the controls and the three views and connects
-// them to the parts it is given; runs the start sequence at the first show
-// and the save at close.
+// The main window: lays out the controls and the three views, shows what it
+// is told and reports what the user does, through its controls' own signals
+// (controls()) and its own. The program connects both to the features.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The fixed title by which later starts find the running player.
     static const QString kTitle;
 
-    // Lays out the controls and makes the views; connectParts() wires them.
-    explicit MainWindow(const MainWindowParts& parts, QWidget* parent = nullptr);
+    // `windowSystem` tells the frame the window manager will add at the
+    // first placement; `mayClose`, asked at every close, keeps the window
+    // open by answering false (none: every close is accepted).
+    MainWindow(const MainWindowViews& views, IWindowSystem& windowSystem,
+               std::function<bool()> mayClose, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The controls the snapshot commands work on.
-    struct SnapshotWidgets {
+    // The controls, for the program to connect.
+    struct Controls {
+        PlaylistView* playlistView;
+        PressButton* nowButton;
+        PressButton* upButton;
+        PressButton* downButton;
+        PressButton* openButton;
+        PressButton* playStopButton;
         PressButton* snapButton;
         PressButton* chapterButton;
+        PressButton* viewButton;
+        DropDownNumber* stepBox;
+        QLineEdit* currentTimeBox;
+        QLineEdit* previewNameBox;
+        QLineEdit* previewTimeBox;
+        QSlider* seekSlider;
+        QProgressBar* seekBar;
+        VolumeDial* volumeDial;
+        // The panel of the main view and the seek panel.
+        QWidget* mediaPanel;
         // The main view, whose size a full-size snapshot takes.
         QWidget* mainView;
-        QLineEdit* currentTimeBox;
     };
-    SnapshotWidgets snapshotWidgets() const;
-    // The seek slider in seconds, for the seek control.
-    SeekControl::Slider seekSliderAccess();
-    // Connects the controls to the parts; once, before the first show.
-    void connectParts(const MainWindowLinks& links);
+    Controls controls() const;
 
-    // Writes the settings file and then the playlist file; returns one text
-    // per file that could not be written (empty when both were).
-    QStringList saveSession();
-    // A close is asking the user (its question is open). Another close must
-    // not be requested then: Qt would take it for the open one and destroy
-    // the native window.
-    bool isAskingToClose() const { return m_inCloseQuery; }
+    // The seek slider in seconds. A write is limited to the range and
+    // reports a change only when the value changes.
+    double sliderValue() const;
+    double sliderMaximum() const;
+    void setSliderValue(double seconds);
+
+    // Places the window where the settings put it, frame included: kept as
+    // stored while its title bar can be grabbed on a screen, else moved onto
+    // the nearest one; sizes mended.
+    void placeStored(const StoredSettings& stored);
+    // The window's bounds with its frame.
+    QRect outerBounds() const;
+
+    // What the controls show of the main player.
+    void showStartedFile(const StartedFile& file);
+    // The position bar's range for a file `milliseconds` long (0 without a
+    // file); its value goes to 0.
+    void setBarLength(int milliseconds);
+    // The position bar as a busy bar, until setBarLength().
+    void showBusyBar();
+    // Called when the main player stops buffering or becomes unavailable.
+    void endBusyBarAfterBuffering();
+    void endBusyBarWhenUnavailable();
+    void showFileName(const QString& text);
+    void followBar(double seconds);
+    void showCurrentTime(const QString& text, const QString& hint);
+    void showLevels(int left, int right);
+    void showPreviewName(const QString& name);
+    void showPreviewTime(const QString& text);
+    // Sets the window's fixed title again when something changed it.
+    void keepTitle();
+    // Scrolls the list back to its left edge.
+    void scrollListHome();
 
 signals:
-    // The start sequence of the first show has run (what plays first has
-    // been started or tried).
-    void started();
-    // The window has accepted a close (by the user or a later start); the
-    // program ends. `saved`: both files were written.
-    void closed(bool saved);
+    // The window is shown for the first time.
+    void firstShown();
+    // Local paths and network addresses dropped on the window, in order.
+    void filesDropped(const QStringList& entries);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -131,49 +136,16 @@ private:
     QWidget* buildFilePanel();
     QWidget* buildListPanel(QWidget* filePanel);
     void buildSnapshotView();
-
-    // The wiring, part by part.
-    void wireCommands();
-    void wireTransport(SeekControl& seek);
-    void wireVolume();
-    void wireListPreview();
-    void wireSeekPreview(SeekPreview& seekPreview, ViewWindow& viewWindow);
     void setUp();
-
-    void startSession();
-    // Reads the settings file and the playlist file and applies them; false
-    // when the playlist file exists but cannot be read (reported).
-    bool loadSession();
-    // Places the window where the settings put it, frame included.
-    void placeStored(const StoredSettings& stored);
-    // Saves; when a file could not be written, says which and asks whether
-    // to close without saving. False keeps the window open.
-    bool confirmClose();
-    // The window's bounds with its frame.
-    QRect outerBounds() const;
-    void startFirst();
     void setHints();
-    // The position bar's range for a file `milliseconds` long (0 without a
-    // file); its value goes to 0.
-    void setBarLength(int milliseconds);
-
-    // Applies what a started file tells the controls.
-    void showStartedFile(const StartedFile& file);
-    void showAbout();
 
     // Slider and bar positions are held in milliseconds.
     static constexpr double kSliderUnitsPerSecond = 1000.0;
 
-    MainWindowParts m_parts;
-    ViewWindow* m_viewWindow = nullptr;
-    AboutWindow* m_aboutWindow = nullptr;
-    ChapterPanel* m_chapterPanel = nullptr;
-    SeekControl* m_seekControl = nullptr;
-    SeekInput* m_seekInput = nullptr;
+    MainWindowViews m_views;
+    IWindowSystem& m_windowSystem;
+    std::function<bool()> m_mayClose;
     bool m_shown = false;
-    bool m_startBlocked = false;
-    bool m_closeSaved = false;
-    bool m_inCloseQuery = false;
     // The frame the window manager said it would add, asked at first show.
     QMargins m_frame;
 

@@ -157,7 +157,7 @@ QWidget* MainWindow::buildMainPanel() {
     mediaPanel = panel(mainPanel, "pnlMedia");
     mediaPanel->setMinimumSize(100, 60);
     auto* mediaLayout = noMargins(new QVBoxLayout(mediaPanel));
-    mainView = named(m_parts.backend.createView(m_parts.mainPlayer, mediaPanel)->widget(),
+    mainView = named(m_views.backend.createView(m_views.mainPlayer, mediaPanel)->widget(),
                      "MediaPlayerControl_main");
     mediaLayout->addWidget(mainView);
     mainLayout->addWidget(mediaPanel, 1);
@@ -286,7 +286,7 @@ QWidget* MainWindow::buildFilePanel() {
     // Its height is the file panel layout's to give.
     previewPanel->setMinimumSize(0, 0);
     auto* pviewLayout = noMargins(new QVBoxLayout(previewPanel));
-    previewView = named(m_parts.backend.createView(m_parts.previewPlayer, previewPanel)->widget(),
+    previewView = named(m_views.backend.createView(m_views.previewPlayer, previewPanel)->widget(),
                         "MediaPlayerControl_pre");
     pviewLayout->addWidget(previewView);
     fileLayout->addWidget(previewPanel);
@@ -310,15 +310,15 @@ QWidget* MainWindow::buildListPanel(QWidget* parent) {
     upDown->addStretch(1);
     listLayout->addWidget(upDownPanel);
     playlistView = named(new PlaylistView(listPanel), "ListBox1");
-    playlistView->setModel(m_parts.playlist.model());
-    playlistView->setSelectionModel(m_parts.playlist.selectionModel());
+    playlistView->setModel(m_views.playlist.model());
+    playlistView->setSelectionModel(m_views.playlist.selectionModel());
     listLayout->addWidget(playlistView, 1);
     return listPanel;
 }
 
 // The snapshot view lies over the top-left corner of the client area.
 void MainWindow::buildSnapshotView() {
-    snapshotView = named(m_parts.backend.createView(m_parts.snapshotPlayer, clientPanel)->widget(),
+    snapshotView = named(m_views.backend.createView(m_views.snapshotPlayer, clientPanel)->widget(),
                          "MediaPlayerControl_snap");
     snapshotView->setGeometry(0, 0, 450, 320);
     snapshotView->raise();

@@ -32,7 +32,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, QRec
 
 } // namespace
 
-SnapshotSizeDialog::SnapshotSizeDialog(QWidget* parent) : QWidget(parent) {
+SnapshotSizeDialog::SnapshotSizeDialog(SnapshotSize& size, QWidget* parent)
+    : QWidget(parent), m_size(size) {
     setUpToolWindow(this, QStringLiteral("Form6"),
                     QStringLiteral("Velumo 縮小版スナップショットの大きさ設定"), QSize(335, 107));
     auto* heading =
@@ -59,10 +60,10 @@ SnapshotSizeDialog::SnapshotSizeDialog(QWidget* parent) : QWidget(parent) {
 
 void SnapshotSizeDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_state || event->spontaneous())
+    if (event->spontaneous())
         return;
-    m_resetWidth = m_state->snapWidth;
-    m_resetHeight = m_state->snapHeight;
+    m_resetWidth = m_size.width();
+    m_resetHeight = m_size.height();
     setBoxes(m_resetWidth, m_resetHeight);
 }
 
@@ -72,11 +73,9 @@ void SnapshotSizeDialog::setBoxes(int width, int height) {
 }
 
 void SnapshotSizeDialog::apply() {
-    if (!m_state)
-        return;
     // Rounded to the nearest whole pixel, halves to even.
-    m_state->snapWidth = static_cast<std::int32_t>(std::nearbyint(m_width->value()));
-    m_state->snapHeight = static_cast<std::int32_t>(std::nearbyint(m_height->value()));
+    m_size.set(static_cast<int>(std::nearbyint(m_width->value())),
+               static_cast<int>(std::nearbyint(m_height->value())));
 }
 
 } // namespace velumo

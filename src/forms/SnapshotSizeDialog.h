@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/PlayerState.h"
+#include "snapshots/SnapshotSize.h"
 
 #include <QWidget>
 
@@ -10,7 +10,7 @@ class DropDownNumber;
 
 // The reduced-snapshot size dialog: two number boxes (50 to 1000) for the
 // width and height of reduced snapshots. "設定する" applies them to the
-// player state; "リセット" brings back the size in force when the dialog
+// snapshot size; "リセット" brings back the size in force when the dialog
 // was shown, "デフォルト" 500 x 320, neither applied until "設定する".
 class SnapshotSizeDialog : public QWidget {
     Q_OBJECT
@@ -20,11 +20,8 @@ public:
     static constexpr int kDefaultWidth = 500;
     static constexpr int kDefaultHeight = 320;
 
-    explicit SnapshotSizeDialog(QWidget* parent = nullptr);
-
-    // The state whose reduced size is shown and set; set once, before the
-    // first show.
-    void setState(PlayerState* state) { m_state = state; }
+    // Shows and sets `size`, which outlives the dialog.
+    explicit SnapshotSizeDialog(SnapshotSize& size, QWidget* parent = nullptr);
 
     DropDownNumber* widthBox() const { return m_width; }
     DropDownNumber* heightBox() const { return m_height; }
@@ -36,7 +33,7 @@ private:
     void apply();
     void setBoxes(int width, int height);
 
-    PlayerState* m_state = nullptr;
+    SnapshotSize& m_size;
     int m_resetWidth = kDefaultWidth;
     int m_resetHeight = kDefaultHeight;
     DropDownNumber* m_width = nullptr;

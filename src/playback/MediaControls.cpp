@@ -44,13 +44,13 @@ MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent
             [this](const QString& path) { whenFree([this, path] { open(path); }); });
     connect(&desktop, &IDesktopControls::volumeRequested, this, &MediaControls::setVolume);
 
-    IMediaPlayer& player = m_d.mainPlayer;
+    IMediaPlayer& player = m_c.mainPlayer;
     desktop.setPositionSource([&player] { return player.currentTime(); });
     connect(&player, &IMediaPlayer::stateChanged, this, &MediaControls::schedulePublish);
     connect(&player, &IMediaPlayer::seekFinished, this,
-            [this] { m_d.desktop.publishSeek(m_d.mainPlayer.currentTime()); });
+            [this] { m_d.desktop.publishSeek(m_c.mainPlayer.currentTime()); });
     connect(&m_d.commands, &PlaylistCommands::fileStarted, this, [this] {
-        m_d.desktop.publishTrack({m_d.state.playingFile, m_d.mainPlayer.duration()});
+        m_d.desktop.publishTrack({m_d.commands.playing().path, m_c.mainPlayer.duration()});
         schedulePublish();
     });
     connect(&m_d.commands, &PlaylistCommands::loadFailed, this, &MediaControls::schedulePublish);
@@ -60,13 +60,13 @@ MediaControls::MediaControls(const Deps& deps, QObject* parent) : QObject(parent
     connect(&m_d.volume, &VolumeControl::rotationChanged, this, [this](float degrees) {
         m_d.desktop.publishVolume(degrees / VolumeControl::kFullTurn);
     });
-    QAbstractItemModel* list = m_d.playlist.model();
+    QAbstractItemModel* list = m_c.playlist.model();
     connect(list, &QAbstractItemModel::rowsInserted, this, &MediaControls::publishAbilities);
     connect(list, &QAbstractItemModel::rowsRemoved, this, &MediaControls::publishAbilities);
     connect(list, &QAbstractItemModel::modelReset, this, &MediaControls::publishAbilities);
 
     desktop.publishStatus(statusOf(player.state()));
-    desktop.publishVolume(m_d.state.volumeLevel);
+    desktop.publishVolume(m_d.volume.level());
     publishAbilities();
 }
 
@@ -105,7 +105,7 @@ void MediaControls::publishState() {
     // A start is shown where it ends: the load's outcome publishes again.
     if (m_d.commands.loadPending())
         return;
-    const MediaState state = m_d.mainPlayer.state();
+    const MediaState state = m_c.mainPlayer.state();
     if (state == MediaState::Unavailable)
         m_d.desktop.publishTrack({});
     m_d.desktop.publishStatus(statusOf(state));
@@ -114,14 +114,14 @@ void MediaControls::publishState() {
 
 void MediaControls::publishAbilities() {
     const bool loaded =
-        m_d.mainPlayer.state() != MediaState::Unavailable || m_d.commands.loadPending();
-    const bool listed = !m_d.playlist.isEmpty();
+        m_c.mainPlayer.state() != MediaState::Unavailable || m_d.commands.loadPending();
+    const bool listed = !m_c.playlist.isEmpty();
     m_d.desktop.publishAbilities(DesktopAbilities{
         .canGoNext = listed,
         .canGoPrevious = listed,
         .canPlay = loaded,
         .canPause = loaded,
-        .canSeek = loaded && m_d.mainPlayer.duration() > 0,
+        .canSeek = loaded && m_c.mainPlayer.duration() > 0,
     });
 }
 
@@ -136,7 +136,7 @@ void MediaControls::play() {
 }
 
 void MediaControls::pause() {
-    if (m_d.mainPlayer.state() == MediaState::Playing || m_d.commands.loadPending())
+    if (m_c.mainPlayer.state() == MediaState::Playing || m_d.commands.loadPending())
         m_d.commands.stop();
 }
 
@@ -157,13 +157,13 @@ void MediaControls::step(int direction) {
 }
 
 void MediaControls::seekBy(MediaTime offset) {
-    IMediaPlayer& player = m_d.mainPlayer;
+    IMediaPlayer& player = m_c.mainPlayer;
     if (player.state() != MediaState::Unavailable)
         player.setCurrentTime(player.currentTime() + offset);
 }
 
 void MediaControls::setPosition(MediaTime position) {
-    IMediaPlayer& player = m_d.mainPlayer;
+    IMediaPlayer& player = m_c.mainPlayer;
     if (player.state() != MediaState::Unavailable && position >= 0 && position <= player.duration())
         player.setCurrentTime(position);
 }

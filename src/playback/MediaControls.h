@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/api/IDesktopControls.h"
-#include "platform/api/IMediaPlayer.h"
-#include "playback/PlayerState.h"
-#include "playback/Playlist.h"
+#include "playback/PlaybackContext.h"
 #include "playback/PlaylistCommands.h"
 #include "playback/Transport.h"
 #include "playback/VolumeControl.h"
@@ -23,9 +21,7 @@ class MediaControls : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        Playlist& playlist;
-        PlayerState& state;
-        IMediaPlayer& mainPlayer;
+        PlaybackContext context;
         PlaylistCommands& commands;
         Transport& transport;
         VolumeControl& volume;
@@ -81,6 +77,7 @@ private:
     void publishAbilities();
 
     Deps m_d;
+    PlaybackContext& m_c = m_d.context;
     bool m_publishQueued = false;
     bool m_held = false;
     QList<std::function<void()>> m_waiting;

@@ -5,9 +5,10 @@
 
 namespace velumo {
 
-// The playlist's entries and its single selection. The list view shows
-// model() with selectionModel(), so the user's own selection moves and the
-// program's are one and the same. Entries are kept exactly as received.
+// The playlist's entries, its single selection and the index of the playing
+// entry. The list view shows model() with selectionModel(), so the user's
+// own selection moves and the program's are one and the same. Entries are
+// kept exactly as received.
 class Playlist {
 public:
     Playlist();
@@ -39,10 +40,17 @@ public:
     // Whether the selection is being changed by selectInPlace().
     bool selectingInPlace() const { return m_inPlace; }
 
+    // The index of the entry started last (the playing one); set by whoever
+    // starts an entry, never moved by a change of the entries, so it may be
+    // stale (outside the list).
+    int playIndex() const { return m_playIndex; }
+    void setPlayIndex(int index) { m_playIndex = index; }
+
 private:
     QStringListModel m_model;
     QItemSelectionModel m_selection;
     bool m_inPlace = false;
+    int m_playIndex = 0;
 };
 
 } // namespace velumo

@@ -95,8 +95,8 @@ bool isPresent(const QString& entry) {
 }
 
 PlaylistCommands::PlaylistCommands(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
-    connect(&m_d.mainPlayer, &IMediaPlayer::loaded, this, &PlaylistCommands::onLoaded);
-    connect(&m_d.mainPlayer, &IMediaPlayer::loadFailed, this, &PlaylistCommands::onLoadFailed);
+    connect(&m_c.mainPlayer, &IMediaPlayer::loaded, this, &PlaylistCommands::onLoaded);
+    connect(&m_c.mainPlayer, &IMediaPlayer::loadFailed, this, &PlaylistCommands::onLoadFailed);
 }
 
 void PlaylistCommands::loadAndPlay(const QString& path, std::function<void(bool)> done) {
@@ -106,7 +106,7 @@ void PlaylistCommands::loadAndPlay(const QString& path, std::function<void(bool)
     m_loadDone = std::move(done);
     emit loading();
     // Answered from the event loop only, so the serial is known by then.
-    m_loadSerial = m_d.mainPlayer.loadAsync(path);
+    m_loadSerial = m_c.mainPlayer.loadAsync(path);
 }
 
 // Only the answer to the pending load counts; any other is stale.
@@ -131,30 +131,30 @@ void PlaylistCommands::onLoaded(LoadSerial serial) {
     const bool hold = std::exchange(m_holdStopped, false);
     const QString path = m_loadingPath;
     const std::function<void(bool)> done = std::exchange(m_loadDone, {});
-    PlayerState& s = m_d.state;
-    s.fileDir = pictureFolderOf(path);
-    s.fileStem = pictureStemOf(path);
+    PlayingFile& s = m_playing;
+    s.folder = pictureFolderOf(path);
+    s.stem = pictureStemOf(path);
     // A stop asked for during the load leaves the file paused at its start
     // (said again: the entry of a list may have started on its own).
     if (hold) {
-        m_d.mainPlayer.stop();
+        m_c.mainPlayer.stop();
     } else {
-        m_d.mainPlayer.play();
+        m_c.mainPlayer.play();
         m_d.transportTimer.start();
     }
     s.unitsPerSecond = static_cast<float>(kUnitsPerSecond);
-    const MediaTime duration = m_d.mainPlayer.duration();
+    const MediaTime duration = m_c.mainPlayer.duration();
     // Divided in double and rounded to float once.
     s.durationSec =
         static_cast<float>(static_cast<double>(duration) / static_cast<double>(kUnitsPerSecond));
-    s.playingFile = path;
-    const QSizeF size = m_d.mainPlayer.videoSize();
+    s.path = path;
+    const QSizeF size = m_c.mainPlayer.videoSize();
     s.videoWidth = static_cast<std::int32_t>(std::nearbyint(size.width()));
     s.videoHeight = static_cast<std::int32_t>(std::nearbyint(size.height()));
-    m_d.mainPlayer.setVolume(s.volumeLevel);
-    m_durationText = m_d.timeText.write(duration);
+    m_c.mainPlayer.setVolume(m_d.volume.level());
+    m_durationText = m_c.timeText.write(duration);
     emit fileStarted(
-        StartedFile{namePart(path), s.durationSec, m_durationText, m_d.mainPlayer.volume()});
+        StartedFile{namePart(path), s.durationSec, m_durationText, m_c.mainPlayer.volume()});
     if (done)
         done(true);
 }
@@ -163,35 +163,33 @@ void PlaylistCommands::warnMissing(const QString& entry) {
     // A name that is there but no file nor folder (a FIFO, a device).
     const QString why = fileKind(entry) == FileKind::Other ? QStringLiteral("は再生できません")
                                                            : QStringLiteral("がみつかりません");
-    m_d.dialogs.message(MessageKind::Warning, elideForMessage(entry) + kLineBreak + why,
+    m_c.dialogs.message(MessageKind::Warning, elideForMessage(entry) + kLineBreak + why,
                         {MessageButton::Ok}, MessageButton::Ok);
 }
 
 void PlaylistCommands::startEntry(int index) {
-    Playlist& list = m_d.playlist;
-    PlayerState& s = m_d.state;
-    s.playIndex = index;
+    Playlist& list = m_c.playlist;
+    list.setPlayIndex(index);
     m_d.transportTimer.stop();
     m_d.seekPreviewTimer.stop();
-    s.sliderGuard = 0;
     if (list.isEmpty())
         return;
-    list.select(s.playIndex);
-    if (!isPresent(list.at(s.playIndex))) {
-        warnMissing(list.at(s.playIndex));
-        s.playIndex = s.playIndex + 1 > list.count() - 1 ? 0 : s.playIndex + 1;
-        list.select(s.playIndex);
+    list.select(list.playIndex());
+    if (!isPresent(list.at(list.playIndex()))) {
+        warnMissing(list.at(list.playIndex()));
+        list.setPlayIndex(list.playIndex() + 1 > list.count() - 1 ? 0 : list.playIndex() + 1);
+        list.select(list.playIndex());
     }
-    if (s.playIndex >= 0 && s.playIndex < list.count())
-        loadAndPlay(list.at(s.playIndex));
+    if (list.playIndex() >= 0 && list.playIndex() < list.count())
+        loadAndPlay(list.at(list.playIndex()));
 }
 
 void PlaylistCommands::playSelected(int index) {
-    Playlist& list = m_d.playlist;
-    const int previous = m_d.state.playIndex;
+    Playlist& list = m_c.playlist;
+    const int previous = m_c.playlist.playIndex();
     const QString entry = list.at(index);
     if (isPresent(entry)) {
-        m_d.state.playIndex = list.selectedIndex();
+        m_c.playlist.setPlayIndex(list.selectedIndex());
         loadAndPlay(entry);
     } else {
         warnMissing(entry);
@@ -200,21 +198,21 @@ void PlaylistCommands::playSelected(int index) {
 }
 
 void PlaylistCommands::addAndPlay(const QString& path) {
-    m_d.playlist.append({path});
-    m_d.state.playIndex = m_d.playlist.count() - 1;
+    m_c.playlist.append({path});
+    m_c.playlist.setPlayIndex(m_c.playlist.count() - 1);
     emit scrollHomeRequested();
-    startEntry(m_d.state.playIndex);
+    startEntry(m_c.playlist.playIndex());
 }
 
 void PlaylistCommands::addFolder() {
-    const QString folder = m_d.dialogs.selectFolder(QStringLiteral("フォルダ選択"));
+    const QString folder = m_c.dialogs.selectFolder(QStringLiteral("フォルダ選択"));
     if (folder.isEmpty())
         return;
-    m_d.playlist.append(collectFiles(folder));
-    m_d.state.playIndex = std::max(m_d.playlist.count() - 1, 0);
+    m_c.playlist.append(collectFiles(folder));
+    m_c.playlist.setPlayIndex(std::max(m_c.playlist.count() - 1, 0));
     emit scrollHomeRequested();
-    if (!m_d.playlist.isEmpty())
-        startEntry(m_d.state.playIndex);
+    if (!m_c.playlist.isEmpty())
+        startEntry(m_c.playlist.playIndex());
 }
 
 void PlaylistCommands::togglePlay() {
@@ -223,16 +221,16 @@ void PlaylistCommands::togglePlay() {
         m_d.transportTimer.stop();
         return;
     }
-    switch (m_d.mainPlayer.state()) {
+    switch (m_c.mainPlayer.state()) {
     case MediaState::Unavailable:
         m_d.transportTimer.stop();
         break;
     case MediaState::Playing:
-        m_d.mainPlayer.stop();
+        m_c.mainPlayer.stop();
         m_d.transportTimer.stop();
         break;
     case MediaState::Stopped:
-        m_d.mainPlayer.play();
+        m_c.mainPlayer.play();
         m_d.transportTimer.start();
         break;
     }
@@ -241,18 +239,18 @@ void PlaylistCommands::togglePlay() {
 void PlaylistCommands::stop() {
     if (m_loadPending)
         m_holdStopped = true;
-    else if (m_d.mainPlayer.state() == MediaState::Stopped)
+    else if (m_c.mainPlayer.state() == MediaState::Stopped)
         return;
-    else if (m_d.mainPlayer.state() == MediaState::Playing)
-        m_d.mainPlayer.stop();
+    else if (m_c.mainPlayer.state() == MediaState::Playing)
+        m_c.mainPlayer.stop();
     m_d.transportTimer.stop();
 }
 
 void PlaylistCommands::play() {
     if (m_loadPending) {
         m_holdStopped = false;
-    } else if (m_d.mainPlayer.state() == MediaState::Stopped) {
-        m_d.mainPlayer.play();
+    } else if (m_c.mainPlayer.state() == MediaState::Stopped) {
+        m_c.mainPlayer.play();
         m_d.transportTimer.start();
     }
 }
@@ -271,18 +269,17 @@ void PlaylistCommands::addPasted(const QString& text) {
 }
 
 void PlaylistCommands::dropFiles(const QStringList& paths) {
-    Playlist& list = m_d.playlist;
+    Playlist& list = m_c.playlist;
     list.append(paths);
-    m_d.state.sliderGuard = 0;
     if (list.isEmpty())
         return;
     list.select(list.count() - 1);
-    m_d.state.playIndex = list.count() - 1;
-    startEntry(m_d.state.playIndex);
+    m_c.playlist.setPlayIndex(list.count() - 1);
+    startEntry(m_c.playlist.playIndex());
 }
 
 void PlaylistCommands::playEntry(int row, bool showName) {
-    Playlist& list = m_d.playlist;
+    Playlist& list = m_c.playlist;
     if (row < 0 || row >= list.count())
         return;
     const QString entry = list.at(row);
@@ -291,7 +288,7 @@ void PlaylistCommands::playEntry(int row, bool showName) {
     if (showName) {
         // This message is there to show the name: it comes whole (the
         // dialog wraps it), unless it is longer than any path.
-        m_d.dialogs.message(MessageKind::Information,
+        m_c.dialogs.message(MessageKind::Information,
                             QStringLiteral("クリックしたファイル名は以下のとおりです") +
                                 kLineBreak + wholeNameForMessage(entry),
                             {MessageButton::Ok}, MessageButton::Ok);
@@ -299,38 +296,37 @@ void PlaylistCommands::playEntry(int row, bool showName) {
 }
 
 void PlaylistCommands::clearList() {
-    if (m_d.playlist.isEmpty())
+    if (m_c.playlist.isEmpty())
         return;
-    if (m_d.dialogs.message(
+    if (m_c.dialogs.message(
             MessageKind::Confirmation, QStringLiteral("プレイリストをクリアしますか？？"),
             {MessageButton::Yes, MessageButton::No}, MessageButton::Yes) != MessageButton::Yes)
         return;
     m_d.transportTimer.stop();
-    m_d.playlist.clear();
+    m_c.playlist.clear();
     const bool wasLoading = std::exchange(m_loadPending, false);
     m_holdStopped = false;
     m_loadDone = {};
-    m_d.mainPlayer.clear();
+    m_c.mainPlayer.clear();
     if (wasLoading)
         emit loadDropped();
 }
 
 void PlaylistCommands::removeEntry(int k) {
-    Playlist& list = m_d.playlist;
+    Playlist& list = m_c.playlist;
     if (k < 0 || k >= list.count())
         return;
-    PlayerState& s = m_d.state;
-    const int p = s.playIndex;
+    const int p = list.playIndex();
     const QString entry = list.at(k);
     list.select(k);
     const MessageButton answer =
-        m_d.dialogs.message(MessageKind::Confirmation,
+        m_c.dialogs.message(MessageKind::Confirmation,
                             elideForMessage(entry) + kLineBreak +
                                 QStringLiteral("をリストから外しますが、いいですか？"),
                             {MessageButton::Yes, MessageButton::No}, MessageButton::Yes);
     if (answer != MessageButton::Yes || k >= list.count() || list.at(k) != entry) {
         list.select(p);
-        s.playIndex = list.selectedIndex() >= 0 ? list.selectedIndex() : p;
+        list.setPlayIndex(list.selectedIndex() >= 0 ? list.selectedIndex() : p);
         return;
     }
     list.removeAt(k);
@@ -342,64 +338,62 @@ void PlaylistCommands::removeEntry(int k) {
     else
         selection = p;
     if (list.isEmpty()) {
-        s.playIndex = selection;
+        list.setPlayIndex(selection);
         return;
     }
     selection = std::clamp(selection, 0, list.count() - 1);
     list.select(selection);
-    s.playIndex = selection;
+    list.setPlayIndex(selection);
     loadAndPlay(list.at(selection));
 }
 
 void PlaylistCommands::moveUp() {
-    Playlist& list = m_d.playlist;
-    PlayerState& s = m_d.state;
+    Playlist& list = m_c.playlist;
     const int sel = list.selectedIndex();
-    const int p = s.playIndex;
+    const int p = list.playIndex();
     if (sel > 0 && sel < list.count()) {
         list.swap(sel, sel - 1);
         if (sel - 1 == p)
-            s.playIndex = std::min(p + 1, list.count() - 1);
+            list.setPlayIndex(std::min(p + 1, list.count() - 1));
         else if (sel == p)
-            s.playIndex = std::max(p - 1, 0);
-        list.select(s.playIndex);
+            list.setPlayIndex(std::max(p - 1, 0));
+        list.select(list.playIndex());
     }
     emit scrollHomeRequested();
 }
 
 void PlaylistCommands::moveDown() {
-    Playlist& list = m_d.playlist;
-    PlayerState& s = m_d.state;
+    Playlist& list = m_c.playlist;
     const int sel = list.selectedIndex();
-    const int p = s.playIndex;
+    const int p = list.playIndex();
     if (sel >= 0 && sel < list.count() - 1) {
         list.swap(sel, sel + 1);
         if (sel + 1 == p)
-            s.playIndex = std::max(p - 1, 0);
+            list.setPlayIndex(std::max(p - 1, 0));
         else if (sel == p)
-            s.playIndex = std::min(p + 1, list.count() - 1);
-        list.select(s.playIndex);
+            list.setPlayIndex(std::min(p + 1, list.count() - 1));
+        list.select(list.playIndex());
     }
     emit scrollHomeRequested();
 }
 
 void PlaylistCommands::selectPlaying() {
-    m_d.playlist.select(m_d.state.playIndex);
+    m_c.playlist.select(m_c.playlist.playIndex());
     emit scrollHomeRequested();
 }
 
 void PlaylistCommands::openFile() {
-    const QString path = m_d.dialogs.openFile(m_openFilter);
+    const QString path = m_c.dialogs.openFile(m_openFilter);
     if (!path.isEmpty())
         addAndPlay(path);
 }
 
 void PlaylistCommands::showFileInfo() {
-    const PlayerState& s = m_d.state;
-    const QString text = elideForMessage(s.playingFile) + kLineBreak +
-                         QString::number(s.videoWidth) + QLatin1Char('x') +
-                         QString::number(s.videoHeight) + QLatin1String("  ") + m_durationText;
-    m_d.dialogs.message(MessageKind::Information, text, {MessageButton::No, MessageButton::Ok},
+    const PlayingFile& s = m_playing;
+    const QString text = elideForMessage(s.path) + kLineBreak + QString::number(s.videoWidth) +
+                         QLatin1Char('x') + QString::number(s.videoHeight) + QLatin1String("  ") +
+                         m_durationText;
+    m_c.dialogs.message(MessageKind::Information, text, {MessageButton::No, MessageButton::Ok},
                         MessageButton::Ok);
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/api/IDialogs.h"
-#include "platform/api/IMediaPlayer.h"
-#include "playback/PlayerState.h"
-#include "playback/Playlist.h"
-#include "playback/TimeText.h"
+#include "playback/PlaybackContext.h"
+#include "playback/VolumeControl.h"
 
 #include <QObject>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class QTimer;
@@ -50,6 +48,17 @@ struct StartedFile {
     float volume;         // volume the player accepted, 0..1
 };
 
+// The file in the main player, as its start found it.
+struct PlayingFile {
+    QString path;   // path of the playing file
+    QString folder; // where its pictures go, ending with "/" (pictureFolderOf)
+    QString stem;   // the name its pictures start with (pictureStemOf)
+    float durationSec = 0.0f;
+    std::int32_t videoWidth = 0;
+    std::int32_t videoHeight = 0;
+    float unitsPerSecond = 0.0f; // 10,000,000 once a file has loaded
+};
+
 // The playlist's commands and the start of one entry in the main player.
 // Everything runs on the GUI thread; message dialogs are modal and keep the
 // event loop (and so the timers) running. Which mouse button or key asks
@@ -58,11 +67,9 @@ class PlaylistCommands : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        Playlist& playlist;
-        PlayerState& state;
-        IMediaPlayer& mainPlayer;
-        IDialogs& dialogs;
-        TimeText& timeText;
+        PlaybackContext context;
+        // Gives its volume to every file started.
+        const VolumeControl& volume;
         QTimer& transportTimer;
         QTimer& seekPreviewTimer;
     };
@@ -70,7 +77,7 @@ public:
     explicit PlaylistCommands(const Deps& deps, QObject* parent = nullptr);
 
     // Starts loading `path` into the main player and returns at once. Once
-    // it has loaded, starts it, sets the per-file state and emits
+    // it has loaded, starts it, sets playing() and emits
     // fileStarted(); when it fails, the player is empty and loadFailed() is
     // emitted. `done`, if given, is then called with the outcome. A later
     // loadAndPlay() or clearList() supersedes a pending load: its outcome is
@@ -78,6 +85,8 @@ public:
     void loadAndPlay(const QString& path, std::function<void(bool loaded)> done = {});
     // A loadAndPlay() has neither finished nor been superseded.
     bool loadPending() const { return m_loadPending; }
+    // The file started last; empty before the first start.
+    const PlayingFile& playing() const { return m_playing; }
     // Starts entry `index`; a missing entry is reported and the next one
     // (the first after the last) is started unchecked.
     void startEntry(int index);
@@ -130,7 +139,7 @@ signals:
     // The load of `path` failed (it could not be opened, or gave no answer
     // within the player's time limit); the main player is empty.
     void loadFailed(const QString& path, velumo::LoadError error);
-    // A file loaded and started; the per-file state is set.
+    // A file loaded and started; playing() describes it.
     void fileStarted(const velumo::StartedFile& file);
     // The list view should scroll back to its left edge.
     void scrollHomeRequested();
@@ -146,6 +155,8 @@ private:
     void onLoadFailed(const QString& path, velumo::LoadError error, velumo::LoadSerial serial);
 
     Deps m_d;
+    PlaybackContext& m_c = m_d.context;
+    PlayingFile m_playing;
     QString m_openFilter;
     // The playing file's length as shown in the duration box.
     QString m_durationText;

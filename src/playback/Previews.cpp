@@ -32,7 +32,7 @@ MediaTime seekPreviewTime(double barSeconds, double x, double width) {
 ListPreview::ListPreview(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {
     connect(&m_d.timer, &QTimer::timeout, this, &ListPreview::showTime);
     connect(&m_d.player, &IMediaPlayer::loaded, this, [this] {
-        if (m_loading && m_d.player.fileName() == m_d.state.previewFile) {
+        if (m_loading && m_d.player.fileName() == m_file) {
             m_loading = false;
             startPlaying();
         }
@@ -41,7 +41,7 @@ ListPreview::ListPreview(const Deps& deps, QObject* parent) : QObject(parent), m
 }
 
 void ListPreview::enter() {
-    m_d.state.previewFile.clear();
+    m_file.clear();
 }
 
 void ListPreview::moveOver(const std::optional<QString>& entry) {
@@ -51,8 +51,8 @@ void ListPreview::moveOver(const std::optional<QString>& entry) {
     emit nameShown(namePart(path));
     // A load starts the file from its beginning: only a change of entry
     // reloads.
-    if (path != m_d.state.previewFile) {
-        m_d.state.previewFile = path;
+    if (path != m_file) {
+        m_file = path;
         m_loading = true;
         m_d.player.loadAsync(path);
         return;
@@ -71,17 +71,17 @@ void ListPreview::loadFailed(const QString& path) {
     // The failed load left the player empty and forgot the file previewed
     // before: the next move over this entry tries again, and a move back to
     // the earlier one loads it again.
-    if (!m_loading || path != m_d.state.previewFile)
+    if (!m_loading || path != m_file)
         return;
     m_loading = false;
-    m_d.state.previewFile.clear();
+    m_file.clear();
 }
 
 void ListPreview::leave() {
     m_loading = false;
     m_d.player.clear();
     m_d.timer.stop();
-    m_d.state.previewFile.clear();
+    m_file.clear();
 }
 
 void ListPreview::showTime() {

@@ -2,7 +2,6 @@
 
 #include "platform/api/IMediaPlayer.h"
 #include "platform/api/MediaTime.h"
-#include "playback/PlayerState.h"
 #include "playback/TimeText.h"
 
 #include <QObject>
@@ -29,17 +28,16 @@ MediaTime seekPreviewTime(double barSeconds, double x, double width);
 
 // The list-hover preview: while the pointer moves over the playlist, the
 // entry under it plays muted, from its start, in the preview player.
-// PlayerState::previewFile is the path it loads or loaded last. Moving to
+// loadedFile() is the path it loads or loaded last. Moving to
 // another entry reloads; staying on one keeps it playing (mute and play are
 // issued again on every move). Loads are asynchronous, so a slow source
 // never holds the window: the preview starts playing once its load has
 // finished. A failed load plays nothing and is tried again at the next
-// move; previewFile is then empty. GUI thread only.
+// move; loadedFile() is then empty. GUI thread only.
 class ListPreview : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        PlayerState& state;
         IMediaPlayer& player; // the preview player
         TimeText& timeText;
         QTimer& timer; // shows the position while previewing; owned by the caller
@@ -53,6 +51,8 @@ public:
     void moveOver(const std::optional<QString>& entry);
     void leave();
 
+    const QString& loadedFile() const { return m_file; }
+
 signals:
     // The previewed file's name without its folder (box text and hint).
     void nameShown(const QString& name);
@@ -65,7 +65,8 @@ private:
     void showTime();
 
     Deps m_d;
-    // A load of previewFile has been asked for and not answered yet.
+    QString m_file;
+    // A load of m_file has been asked for and not answered yet.
     bool m_loading = false;
 };
 

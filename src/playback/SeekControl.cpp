@@ -106,7 +106,7 @@ int playStepSeconds(double boxValue) {
 SeekControl::SeekControl(const Deps& deps, QObject* parent) : QObject(parent), m_d(deps) {}
 
 void SeekControl::sliderChanged(double seconds) {
-    if (m_d.state.sliderGuard != 0)
+    if (m_d.gate.guarded())
         return;
     m_d.mainPlayer.setCurrentTime(mediaTimeFromSeconds(seconds));
 }
@@ -140,17 +140,17 @@ void SeekControl::barPressed(double x, double width) {
 }
 
 void SeekControl::stepChanged(double boxValue) {
-    m_d.state.stepSeconds = seek::playStepSeconds(boxValue);
-    if (m_d.state.stepSeconds != 0)
+    m_stepSeconds = seek::playStepSeconds(boxValue);
+    if (m_stepSeconds != 0)
         m_d.stepTimer.start();
     else
         m_d.stepTimer.stop();
 }
 
 void SeekControl::stepTick() {
-    if (m_d.state.sliderHeld)
+    if (m_d.gate.held())
         return;
-    m_d.slider.setValue(m_d.slider.value() + m_d.state.stepSeconds);
+    m_d.slider.setValue(m_d.slider.value() + m_stepSeconds);
 }
 
 } // namespace velumo

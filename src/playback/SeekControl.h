@@ -2,7 +2,7 @@
 
 #include "platform/api/IMediaPlayer.h"
 #include "platform/api/MediaTime.h"
-#include "playback/PlayerState.h"
+#include "playback/SliderGate.h"
 
 #include <QObject>
 #include <functional>
@@ -59,8 +59,8 @@ int playStepSeconds(double boxValue);
 // Every way the user moves the main player's position. The slider is the
 // hub: the wheel, the slider's keys, the bar click and the play step only
 // write the slider's value, and a change of that value that does not come
-// from the transport (PlayerState::sliderGuard is 0) seeks the player.
-// GUI thread only.
+// from the transport (no guard of the slider gate alive) seeks the player.
+// Holds the play step. GUI thread only.
 class SeekControl : public QObject {
     Q_OBJECT
 public:
@@ -73,11 +73,11 @@ public:
         std::function<void(double)> setValue;
     };
     struct Deps {
-        PlayerState& state;
         IMediaPlayer& mainPlayer;
-        // The play-step timer (500 ms), owned by the main window.
+        // The play-step timer (500 ms), owned by the program.
         QTimer& stepTimer;
         Slider slider;
+        SliderGate& gate;
     };
 
     explicit SeekControl(const Deps& deps, QObject* parent = nullptr);
@@ -103,8 +103,15 @@ public:
     // unless the user holds its thumb.
     void stepTick();
 
+    // The play step in seconds, 0 = off.
+    int stepSeconds() const { return m_stepSeconds; }
+    // Sets the play step (restored from the settings) without switching the
+    // timer.
+    void setStepSeconds(int seconds) { m_stepSeconds = seconds; }
+
 private:
     Deps m_d;
+    int m_stepSeconds = 0;
 };
 
 } // namespace velumo

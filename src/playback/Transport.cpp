@@ -20,7 +20,7 @@ Transport::Transport(const Deps& deps, QObject* parent) : QObject(parent), m_d(d
         m_stillShownMs = 0;
         // Loaded paused (a stop was asked for during the load): the
         // position is shown once, and the transport rests.
-        if (m_d.mainPlayer.state() == MediaState::Stopped)
+        if (m_c.mainPlayer.state() == MediaState::Stopped)
             follow();
     });
 }
@@ -31,7 +31,7 @@ void Transport::tick() {
         emit titleDue();
         return;
     }
-    if (m_d.state.nextPending)
+    if (m_advancePending)
         advance();
     else
         follow();
@@ -39,54 +39,52 @@ void Transport::tick() {
 }
 
 void Transport::advance() {
-    Playlist& list = m_d.playlist;
-    PlayerState& s = m_d.state;
+    Playlist& list = m_c.playlist;
     if (list.isEmpty()) {
         // Every entry was removed while the last file played: there is
         // nothing to advance to, so the transport comes to rest.
-        s.nextPending = false;
+        m_advancePending = false;
         m_d.timer.stop();
         return;
     }
-    s.playIndex = s.playIndex + 1 > list.count() - 1 ? 0 : s.playIndex + 1;
+    list.setPlayIndex(list.playIndex() + 1 > list.count() - 1 ? 0 : list.playIndex() + 1);
     // The advance does not scroll the list.
-    list.selectInPlace(s.playIndex);
-    const QString entry = list.at(s.playIndex);
+    list.selectInPlace(list.playIndex());
+    const QString entry = list.at(list.playIndex());
     if (!isPresent(entry))
         return;
     // Tried once: a failure leaves the advance pending for the next tick.
-    s.nextPending = false;
+    m_advancePending = false;
     m_d.commands.loadAndPlay(entry, [this](bool loaded) {
         if (!loaded)
-            m_d.state.nextPending = true;
+            m_advancePending = true;
     });
 }
 
 void Transport::step(int direction) {
     m_stepDirection = direction < 0 ? -1 : 1;
-    m_stepsLeft = m_d.playlist.count();
+    m_stepsLeft = m_c.playlist.count();
     tryStep();
 }
 
 void Transport::tryStep() {
-    Playlist& list = m_d.playlist;
-    PlayerState& s = m_d.state;
+    Playlist& list = m_c.playlist;
     while (m_stepsLeft > 0 && !list.isEmpty()) {
         --m_stepsLeft;
         const int count = list.count();
         if (m_stepDirection > 0)
-            s.playIndex = s.playIndex + 1 > count - 1 ? 0 : s.playIndex + 1;
+            list.setPlayIndex(list.playIndex() + 1 > count - 1 ? 0 : list.playIndex() + 1);
         else
-            s.playIndex = s.playIndex - 1 < 0 ? count - 1 : s.playIndex - 1;
-        list.selectInPlace(s.playIndex);
-        const QString entry = list.at(s.playIndex);
+            list.setPlayIndex(list.playIndex() - 1 < 0 ? count - 1 : list.playIndex() - 1);
+        list.selectInPlace(list.playIndex());
+        const QString entry = list.at(list.playIndex());
         if (!isPresent(entry))
             continue;
         m_d.commands.loadAndPlay(entry, [this](bool loaded) {
             if (loaded)
                 // The step has found its entry, as an advance at the end of
                 // a file does.
-                m_d.state.nextPending = false;
+                m_advancePending = false;
             else
                 tryStep();
         });
@@ -95,19 +93,17 @@ void Transport::tryStep() {
 }
 
 void Transport::follow() {
-    IMediaPlayer& player = m_d.mainPlayer;
-    PlayerState& s = m_d.state;
+    IMediaPlayer& player = m_c.mainPlayer;
     // A thumb held by the user stays where the pointer has it; the release
     // then reports the one change that seeks.
-    if (!s.sliderHeld) {
-        s.sliderGuard = 1;
+    if (!m_d.slider.held()) {
+        const SliderGate::Guard guard = m_d.slider.guard();
         emit sliderFollowed(toSeconds(player.currentTime()));
-        s.sliderGuard = 0;
     }
     emit barFollowed(toSeconds(player.currentTime()));
     const MediaTime now = player.currentTime();
-    const QString text = m_d.timeText.write(now);
-    emit currentTimeWritten(text, m_d.timeText.remainingHint(now));
+    const QString text = m_c.timeText.write(now);
+    emit currentTimeWritten(text, m_c.timeText.remainingHint(now));
     // An empty player counts as ended (0 = 0), and so does one that lost its
     // media: the list moves on. A loaded file without a known length (a
     // still image, a stream) has no end.
@@ -115,7 +111,7 @@ void Transport::follow() {
     if (duration == player.currentTime() &&
         (duration > 0 || player.state() == MediaState::Unavailable)) {
         player.clear();
-        s.nextPending = true;
+        m_advancePending = true;
         return;
     }
     // A still picture is shown for a while as it plays, then the list moves
@@ -123,9 +119,9 @@ void Transport::follow() {
     if (player.isStillPicture() && player.state() == MediaState::Playing &&
         m_stillShownMs < kStillPictureMs) {
         m_stillShownMs += m_d.timer.interval();
-        if (m_stillShownMs >= kStillPictureMs && m_d.playlist.count() > 1) {
+        if (m_stillShownMs >= kStillPictureMs && m_c.playlist.count() > 1) {
             player.clear();
-            s.nextPending = true;
+            m_advancePending = true;
         }
     }
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "platform/api/IMediaPlayer.h"
-#include "playback/PlayerState.h"
-#include "playback/Playlist.h"
+#include "playback/PlaybackContext.h"
 #include "playback/PlaylistCommands.h"
-#include "playback/TimeText.h"
+#include "playback/SliderGate.h"
 
 #include <QObject>
 #include <QString>
@@ -15,32 +13,31 @@ namespace velumo {
 
 // Follows the main player while a file plays and moves the playlist on at
 // the end of a file. tick() is the handler of the transport timer (100 ms,
-// owned by the main window and switched on and off by the playlist
+// owned by the program and switched on and off by the playlist
 // commands); it never seeks and never switches that timer, except that an
 // advance over an empty list ends the transport (timer off, nothing
 // pending).
 //
 // The windows learn what to show through the signals, all emitted
 // synchronously from tick() on the GUI thread. sliderFollowed() is emitted
-// with PlayerState::sliderGuard raised, so that the slider's change handler
+// with a guard of the slider gate alive, so that the slider's change handler
 // does not turn the move into a seek: connect it directly. It is not
-// emitted while PlayerState::sliderHeld is set.
+// emitted while the gate says the slider is held.
 class Transport : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        Playlist& playlist;
-        PlayerState& state;
-        IMediaPlayer& mainPlayer;
+        PlaybackContext context;
         PlaylistCommands& commands;
-        TimeText& timeText;
+        // The transport timer.
         QTimer& timer;
+        SliderGate& slider;
     };
 
     explicit Transport(const Deps& deps, QObject* parent = nullptr);
 
     // One tick: with an advance pending, tries exactly one entry (the one
-    // after playIndex, the first after the last); otherwise follows the
+    // after the playlist's play index, the first after the last); otherwise follows the
     // player and, when its position equals its length exactly, clears it
     // and sets the advance pending. A player without media counts as at its
     // end; a file without a known length (duration 0) never is, except a
@@ -55,6 +52,11 @@ public:
     // so a list of one starts it again), each once its predecessor's load
     // has failed, until one loads; that one ends a pending advance.
     void step(int direction);
+
+    // The next tick moves the list on (the end of a file was reached, or an
+    // advance failed).
+    bool advancePending() const { return m_advancePending; }
+    void setAdvancePending(bool pending) { m_advancePending = pending; }
 
 signals:
     // The slider's value, in seconds; emitted with the slider guard raised.
@@ -72,6 +74,8 @@ private:
     void tryStep();
 
     Deps m_d;
+    PlaybackContext& m_c = m_d.context;
+    bool m_advancePending = false;
     // How long the still picture in the player has been shown while
     // playing, in ms of timer ticks.
     int m_stillShownMs = 0;

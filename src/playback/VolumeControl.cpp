@@ -36,27 +36,27 @@ DialAngles dialGeometry(float dx, float dy, float unchangedDial) {
     return {tank - 135.0f, tank};
 }
 
-VolumeControl::VolumeControl(PlayerState& state, IMediaPlayer& mainPlayer, QObject* parent)
-    : QObject(parent), m_state(state), m_player(mainPlayer) {}
+VolumeControl::VolumeControl(IMediaPlayer& mainPlayer, QObject* parent)
+    : QObject(parent), m_player(mainPlayer) {}
 
 void VolumeControl::press(Qt::MouseButton button, QPointF offset) {
     if (button != Qt::LeftButton)
         return;
-    const DialAngles a = dialGeometry(static_cast<float>(offset.x()),
-                                      static_cast<float>(offset.y()), m_state.dialAngle);
-    m_state.dialAngle = a.dial;
+    const DialAngles a =
+        dialGeometry(static_cast<float>(offset.x()), static_cast<float>(offset.y()), m_dialAngle);
+    m_dialAngle = a.dial;
     m_mouseAngle = a.mouse;
     m_dragging = a.dial > 0.0f && a.dial < kFullTurn;
     if (!m_dragging)
-        m_state.dialAngle = 0.0f;
+        m_dialAngle = 0.0f;
 }
 
 void VolumeControl::move(QPointF offset) {
     if (!m_dragging)
         return;
-    const DialAngles a = dialGeometry(static_cast<float>(offset.x()),
-                                      static_cast<float>(offset.y()), m_state.dialAngle);
-    m_state.dialAngle = a.dial;
+    const DialAngles a =
+        dialGeometry(static_cast<float>(offset.x()), static_cast<float>(offset.y()), m_dialAngle);
+    m_dialAngle = a.dial;
     m_mouseAngle = a.mouse;
     applyAngle();
 }
@@ -77,12 +77,12 @@ void VolumeControl::wheel(int delta, Qt::KeyboardModifiers modifiers) {
     else if (modifiers.testFlag(Qt::AltModifier))
         step = kStepAlt;
     const float sign = delta > 0 ? 1.0f : (delta < 0 ? -1.0f : 0.0f);
-    m_state.dialAngle = m_state.dialAngle - sign * step;
+    m_dialAngle = m_dialAngle - sign * step;
     applyAngle();
 }
 
 void VolumeControl::turnTo(double level) {
-    m_state.dialAngle = static_cast<float>(std::clamp(level, 0.0, 1.0) * kFullTurn);
+    m_dialAngle = static_cast<float>(std::clamp(level, 0.0, 1.0) * kFullTurn);
     m_dragging = false;
     applyAngle();
 }
@@ -92,21 +92,21 @@ void VolumeControl::showLevel(float level) {
 }
 
 void VolumeControl::applyAngle() {
-    if (m_state.dialAngle <= 0.0f) {
-        m_state.dialAngle = 0.0f;
+    if (m_dialAngle <= 0.0f) {
+        m_dialAngle = 0.0f;
         m_mouseAngle = 135.0f;
         m_dragging = false;
-    } else if (m_state.dialAngle >= kFullTurn) {
-        m_state.dialAngle = kFullTurn;
+    } else if (m_dialAngle >= kFullTurn) {
+        m_dialAngle = kFullTurn;
         m_mouseAngle = 45.0f;
         m_dragging = false;
     }
-    emit rotationChanged(m_state.dialAngle);
-    const float level = m_state.dialAngle / kFullTurn;
+    emit rotationChanged(m_dialAngle);
+    const float level = m_dialAngle / kFullTurn;
     m_player.setVolume(level);
     // Without media the player ignores the volume and reads 1; the next file
     // would then play at full volume. Keep the dial's own value instead.
-    m_state.volumeLevel = m_player.state() == MediaState::Unavailable ? level : m_player.volume();
+    m_level = m_player.state() == MediaState::Unavailable ? level : m_player.volume();
 }
 
 } // namespace velumo

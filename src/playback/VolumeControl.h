@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/api/IMediaPlayer.h"
-#include "playback/PlayerState.h"
 
 #include <QObject>
 #include <QPointF>
@@ -27,9 +26,9 @@ struct DialAngles {
 // angle is rounded to a float before the dial angle is derived from it.
 DialAngles dialGeometry(float dx, float dy, float unchangedDial);
 
-// The volume dial's behaviour: drags and wheel turns set the dial angle
-// (PlayerState::dialAngle), the main player's volume and
-// PlayerState::volumeLevel. GUI thread only.
+// The volume dial's behaviour: drags and wheel turns set the dial angle,
+// the main player's volume and level(), the volume given to every file
+// started. GUI thread only.
 //
 // The dial does not capture the pointer: the caller reports only events
 // whose pointer lies over the dial. A drag armed by a press therefore stays
@@ -47,7 +46,7 @@ public:
     static constexpr float kStepPlain = 10.0f;
     static constexpr float kFullTurn = 270.0f;
 
-    VolumeControl(PlayerState& state, IMediaPlayer& mainPlayer, QObject* parent = nullptr);
+    explicit VolumeControl(IMediaPlayer& mainPlayer, QObject* parent = nullptr);
 
     // Pointer offsets are from the dial's centre, in pixels.
     // A left press takes the pointer's angle and arms a drag when it lies
@@ -63,13 +62,21 @@ public:
     void wheel(int delta, Qt::KeyboardModifiers modifiers);
 
     // Turns the dial to `level` (0..1, clamped) as a drag to that angle
-    // would: sets the dial angle, the main player's volume and
-    // PlayerState::volumeLevel.
+    // would: sets the dial angle, the main player's volume and level().
     void turnTo(double level);
     // Shows the dial turned to `level` (0..1) without touching the volume or
     // the dial angle: the volume given to a file, or restored from the
     // settings.
     void showLevel(float level);
+
+    // The volume given to every file started, 0..1.
+    float level() const { return m_level; }
+    // Sets level() (restored from the settings) without turning the dial or
+    // touching the player.
+    void setLevel(float level) { m_level = level; }
+    // The dial's angle, 0..270 degrees.
+    float dialAngle() const { return m_dialAngle; }
+    void setDialAngle(float degrees) { m_dialAngle = degrees; }
 
     bool dragging() const { return m_dragging; }
     float mouseAngle() const { return m_mouseAngle; }
@@ -83,8 +90,9 @@ private:
     // the dial and sets the volume.
     void applyAngle();
 
-    PlayerState& m_state;
     IMediaPlayer& m_player;
+    float m_level = 0.5f;
+    float m_dialAngle = 0.0f;
     float m_mouseAngle = 0.0f;
     bool m_dragging = false;
 };

@@ -1,13 +1,17 @@
 #include "program/Program.h"
 
+#include "app/HandOver.h"
+#include "app/Session.h"
 #include "app/SessionStore.h"
 #include "forms/AboutWindow.h"
+#include "forms/BusyState.h"
 #include "forms/ChapterPanel.h"
 #include "forms/ContinuousDialog.h"
 #include "forms/MainWindow.h"
-#include "forms/SnapshotControls.h"
 #include "forms/SnapshotSizeDialog.h"
 #include "forms/ViewWindow.h"
+#include "forms/widgets/DropDownNumber.h"
+#include "playback/LevelMeter.h"
 #include "playback/MediaControls.h"
 #include "playback/PlaylistCommands.h"
 #include "playback/Previews.h"
@@ -15,7 +19,11 @@
 #include "playback/TimeText.h"
 #include "playback/Transport.h"
 #include "playback/VolumeControl.h"
+#include "snapshots/ChapterCommands.h"
+#include "snapshots/ContinuousRun.h"
+#include "snapshots/Snapshots.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -31,83 +39,98 @@ Program::Program(const ProgramServices& services)
       m_snapshotPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_snap"),
                                                      PlayerProfile::Snapshot)),
       m_subPlayer(services.backend.createPlayer(QStringLiteral("MediaPlayer_sub"),
-                                                PlayerProfile::ViewWindow)) {
-    makeFeatures(services);
-    makeWindows(services);
+                                                PlayerProfile::ViewWindow)),
+      m_timeText(std::make_unique<TimeText>(*m_mainPlayer)), m_context{m_playlist, *m_mainPlayer,
+                                                                       *m_timeText,
+                                                                       services.dialogs},
+      m_windowSystem(services.windowSystem) {
+    // The features, each with everything it works with.
+    m_sessionStore =
+        std::make_unique<SessionStore>(services.files, services.locale, services.dialogs);
+    m_busy = std::make_unique<BusyState>(m_timers.all());
+    m_volume = std::make_unique<VolumeControl>(*m_mainPlayer);
+    m_commands = std::make_unique<PlaylistCommands>(
+        PlaylistCommands::Deps{m_context, *m_volume, m_timers.transport, m_timers.seekPreview});
+    m_transport = std::make_unique<Transport>(
+        Transport::Deps{m_context, *m_commands, m_timers.transport, m_sliderGate});
+    m_listPreview = std::make_unique<ListPreview>(
+        ListPreview::Deps{*m_previewPlayer, *m_timeText, m_timers.preview});
+    m_levels = std::make_unique<LevelMeter>(services.audioMeter, m_timers.meter);
+    const PlayingFile& playing = m_commands->playing();
+    m_snapshots = std::make_unique<Snapshots>(
+        Snapshots::Deps{m_context, playing, m_snapshotSize, *m_snapshotPlayer, services.frameSource,
+                        *m_busy, m_gate});
+    m_run = std::make_unique<ContinuousRun>(ContinuousRun::Deps{
+        m_context, playing, m_snapshotSize, *m_snapshotPlayer, services.frameSource,
+        services.keyState, services.clipboard, *m_busy, m_gate});
+    m_chapter = std::make_unique<ChapterCommands>(
+        ChapterCommands::Deps{m_context, playing, services.clock, services.locale});
+    if (services.desktopControls)
+        m_mediaControls = std::make_unique<MediaControls>(MediaControls::Deps{
+            m_context, *m_commands, *m_transport, *m_volume, *services.desktopControls});
+    // The seek slider is the main window's, made below; it is reached only
+    // once everything is made.
+    m_seekControl = std::make_unique<SeekControl>(SeekControl::Deps{
+        *m_mainPlayer, m_timers.step,
+        SeekControl::Slider{[this] { return m_mainWindow->sliderValue(); },
+                            [this] { return m_mainWindow->sliderMaximum(); },
+                            [this](double seconds) { m_mainWindow->setSliderValue(seconds); }},
+        m_sliderGate});
+    m_seekPreview = std::make_unique<SeekPreview>(
+        SeekPreview::Deps{*m_subPlayer, *m_timeText, m_timers.seekPreview,
+                          [this] { return m_viewWindow && m_viewWindow->isVisible(); }});
+    m_session = std::make_unique<Session>(
+        Session::Parts{*m_sessionStore, m_playlist, *m_commands, *m_volume, *m_seekControl,
+                       m_snapshotSize, services.dialogs, m_timers, services.commandLineFile},
+        SessionWindow{[this](const StoredSettings& stored) { m_mainWindow->placeStored(stored); },
+                      [this] { return m_mainWindow->outerBounds(); },
+                      [this](int seconds) { m_mainWindow->controls().stepBox->setValue(seconds); },
+                      [this] { m_viewWindow->hide(); }});
+    if (services.instanceServer)
+        m_handOver = std::make_unique<HandOverQueue>(
+            *services.instanceServer,
+            HandOverHooks{
+                [this] { return m_playlist.count(); },
+                [this](int index, const QString& path) { m_playlist.insert(index, path); },
+                [this] { return requestClose(); },
+            });
+    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
+    m_commands->setOpenFilter(m_mediaTypes.filterString());
+
+    // The windows.
+    m_mainWindow = std::make_unique<MainWindow>(
+        MainWindowViews{services.backend, *m_mainPlayer, *m_previewPlayer, *m_snapshotPlayer,
+                        m_playlist},
+        services.windowSystem, [this] { return m_session->mayClose(); });
+    m_viewWindow = std::make_unique<ViewWindow>(services.backend, *m_subPlayer);
+    m_aboutWindow = std::make_unique<AboutWindow>();
+    m_continuousDialog = std::make_unique<ContinuousDialog>();
+    m_chapterPanel = std::make_unique<ChapterPanel>(&services.dialogs, services.locale);
+    m_sizeDialog = std::make_unique<SnapshotSizeDialog>(m_snapshotSize);
+
+    wire(services);
 }
 
 Program::~Program() = default;
 
-void Program::makeFeatures(const ProgramServices& services) {
-    m_session = std::make_unique<SessionStore>(services.files, services.locale, services.dialogs);
-    m_timeText = std::make_unique<TimeText>(*m_mainPlayer);
-    m_commands = std::make_unique<PlaylistCommands>(
-        PlaylistCommands::Deps{m_playlist, m_state, *m_mainPlayer, services.dialogs, *m_timeText,
-                               m_timers.transport, m_timers.seekPreview});
-    m_transport = std::make_unique<Transport>(Transport::Deps{
-        m_playlist, m_state, *m_mainPlayer, *m_commands, *m_timeText, m_timers.transport});
-    m_volume = std::make_unique<VolumeControl>(m_state, *m_mainPlayer);
-    m_listPreview = std::make_unique<ListPreview>(
-        ListPreview::Deps{m_state, *m_previewPlayer, *m_timeText, m_timers.preview});
-    if (services.desktopControls)
-        m_mediaControls = std::make_unique<MediaControls>(
-            MediaControls::Deps{m_playlist, m_state, *m_mainPlayer, *m_commands, *m_transport,
-                                *m_volume, *services.desktopControls});
-    m_mediaTypes.add({QStringLiteral(".mp4"), QStringLiteral("mp4 Files"), MediaKind::Video});
-    m_commands->setOpenFilter(m_mediaTypes.filterString());
-}
-
-void Program::makeWindows(const ProgramServices& services) {
-    m_mainWindow = std::make_unique<MainWindow>(MainWindowParts{
-        services.backend, services.dialogs, m_state, m_playlist, *m_mainPlayer, *m_previewPlayer,
-        *m_snapshotPlayer, m_timers, *m_commands, *m_transport, *m_volume, *m_listPreview,
-        *m_session, services.audioMeter, services.commandLineFile});
-    m_viewWindow = std::make_unique<ViewWindow>(services.backend, *m_subPlayer);
-    m_aboutWindow = std::make_unique<AboutWindow>();
-    m_continuousDialog = std::make_unique<ContinuousDialog>();
-    m_chapterPanel = std::make_unique<ChapterPanel>();
-    m_sizeDialog = std::make_unique<SnapshotSizeDialog>();
-
-    // The parts that work on the main window's controls.
-    m_seekControl = std::make_unique<SeekControl>(
-        SeekControl::Deps{m_state, *m_mainPlayer, m_timers.step, m_mainWindow->seekSliderAccess()});
-    const QPointer<ViewWindow> viewWindow = m_viewWindow.get();
-    m_seekPreview = std::make_unique<SeekPreview>(
-        SeekPreview::Deps{*m_subPlayer, *m_timeText, m_timers.seekPreview,
-                          [viewWindow] { return viewWindow && viewWindow->isVisible(); }});
-    const MainWindow::SnapshotWidgets widgets = m_mainWindow->snapshotWidgets();
-    m_snapshotControls = std::make_unique<SnapshotControls>(SnapshotControls::Deps{
-        m_state, m_playlist, *m_mainPlayer, *m_snapshotPlayer, services.frameSource,
-        services.dialogs, *m_timeText, services.clock, services.keyState, services.clipboard,
-        services.locale, m_timers.all(), widgets.snapButton, widgets.chapterButton,
-        widgets.mainView, widgets.currentTimeBox});
-
-    // The desktop's requests that would move the main player wait while a
-    // snapshot command runs.
-    if (m_mediaControls)
-        QObject::connect(&m_snapshotControls->gate(), &CommandGate::heldChanged,
-                         m_mediaControls.get(), &MediaControls::setHeld);
-
-    m_mainWindow->connectParts(MainWindowLinks{*m_seekControl, *m_seekPreview, *m_viewWindow,
-                                               *m_aboutWindow, *m_chapterPanel});
-    m_snapshotControls->setWindows(m_continuousDialog.get(), m_chapterPanel.get(),
-                                   m_sizeDialog.get());
-    // A close of the main window during a run (the user, a later start, the
-    // desktop) waits for the run: it ends after the picture in progress.
-    const QPointer<MainWindow> mainWindow = m_mainWindow.get();
-    QObject::connect(&m_snapshotControls->busy(), &BusyState::closeHeld, m_snapshotControls.get(),
-                     [this, mainWindow](QWidget* window) {
-                         if (window && window == mainWindow)
-                             m_snapshotControls->run().endAfterPicture();
-                     });
+bool Program::requestClose() {
+    MainWindow& window = *m_mainWindow;
+    if (!m_session->isAskingToClose())
+        window.close();
+    if (window.isVisible() && m_busy->held()) {
+        QEventLoop wait;
+        QObject::connect(m_session.get(), &Session::closed, &wait, &QEventLoop::quit);
+        QTimer::singleShot(kHeldCloseWaitMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return !window.isVisible();
 }
 
 void Program::terminate(std::function<void(bool saved)> done) {
     if (m_terminating)
         return;
     m_terminating = true;
-    ContinuousRun& run = m_snapshotControls->run();
-    run.endAfterPicture();
+    m_run->endAfterPicture();
     // Saves once, when the run has ended or the wait is over, whichever
     // comes first.
     auto saved = std::make_shared<bool>(false);
@@ -115,13 +138,13 @@ void Program::terminate(std::function<void(bool saved)> done) {
         if (*saved)
             return;
         *saved = true;
-        done(m_mainWindow->saveSession().isEmpty());
+        done(m_session->save().isEmpty());
     };
-    if (!run.running()) {
+    if (!m_run->running()) {
         QTimer::singleShot(0, m_mainWindow.get(), finish);
         return;
     }
-    QObject::connect(&run, &ContinuousRun::finished, m_mainWindow.get(), finish,
+    QObject::connect(m_run.get(), &ContinuousRun::finished, m_mainWindow.get(), finish,
                      Qt::QueuedConnection);
     QTimer::singleShot(kRunEndWaitMs, m_mainWindow.get(), finish);
 }

@@ -8,11 +8,16 @@
 #include "platform/api/IDesktopControls.h"
 #include "platform/api/IDialogs.h"
 #include "platform/api/IFrameSource.h"
+#include "platform/api/IInstance.h"
 #include "platform/api/IKeyState.h"
 #include "platform/api/IMediaBackend.h"
+#include "platform/api/IWindowSystem.h"
 #include "platform/api/MediaTypes.h"
-#include "playback/PlayerState.h"
+#include "playback/PlaybackContext.h"
 #include "playback/Playlist.h"
+#include "playback/SliderGate.h"
+#include "snapshots/CommandGate.h"
+#include "snapshots/SnapshotSize.h"
 
 #include <QLocale>
 #include <QString>
@@ -23,24 +28,31 @@
 namespace velumo {
 
 class AboutWindow;
+class BusyState;
+class ChapterCommands;
 class ChapterPanel;
 class ContinuousDialog;
+class ContinuousRun;
+class HandOverQueue;
+class LevelMeter;
 class ListPreview;
 class MainWindow;
 class MediaControls;
 class PlaylistCommands;
 class SeekControl;
+class SeekInput;
 class SeekPreview;
+class Session;
 class SessionStore;
-class SnapshotControls;
+class Snapshots;
 class SnapshotSizeDialog;
 class TimeText;
 class Transport;
 class ViewWindow;
 class VolumeControl;
 
-// What the program is built on: the platform's services, made by main() (or
-// fakes, by a test). Each outlives the Program.
+// What the program is built on: the platform's services, made by the
+// application (or fakes, by a test). Each outlives the Program.
 struct ProgramServices {
     IMediaBackend& backend;
     IDialogs& dialogs;
@@ -50,6 +62,8 @@ struct ProgramServices {
     // The key state and clipboard of the continuous snapshot run.
     IKeyState& keyState;
     IClipboard& clipboard;
+    // Raises the main window and tells the frame it will get.
+    IWindowSystem& windowSystem;
     // The output level shown in the level bars; none: the bars stay at 0.
     IAudioMeter* audioMeter = nullptr;
     // Where the settings file and the playlist file live.
@@ -61,13 +75,17 @@ struct ProgramServices {
     // The desktop's player controls (media keys, "now playing" panels);
     // none: the program answers none.
     IDesktopControls* desktopControls = nullptr;
+    // The channel from later starts of the program (files handed over, a
+    // raise or a close asked for); none: no later start reaches this one.
+    IInstanceServer* instanceServer = nullptr;
 };
 
-// The program below main(): makes the four players through the backend, the
-// shared state, the playlist, the timers, the feature objects and the six
-// windows, and hands each window what it shows and wires. Everything lives
-// until the Program goes; the windows go first, then the features, then the
-// players. GUI thread only.
+// The program below main(): makes, in one step, the four players through
+// the backend, the playlist, the timers, the features, the session and the
+// six windows, each with everything it needs, and then connects the
+// windows' controls, the features and the platform's services. Everything
+// lives until the Program goes; the windows go first, then the features,
+// then the players. GUI thread only.
 class Program {
 public:
     explicit Program(const ProgramServices& services);
@@ -83,13 +101,34 @@ public:
     SnapshotSizeDialog& sizeDialog() { return *m_sizeDialog; }
 
     IMediaPlayer& mainPlayer() { return *m_mainPlayer; }
-    PlayerState& state() { return m_state; }
     Playlist& playlist() { return m_playlist; }
+    PlaybackContext& context() { return m_context; }
     const MediaTypeRegistry& mediaTypes() const { return m_mediaTypes; }
     ProgramTimers& timers() { return m_timers; }
+    SliderGate& sliderGate() { return m_sliderGate; }
+    SnapshotSize& snapshotSize() { return m_snapshotSize; }
     PlaylistCommands& commands() { return *m_commands; }
-    SessionStore& session() { return *m_session; }
-    SnapshotControls& snapshotControls() { return *m_snapshotControls; }
+    Transport& transport() { return *m_transport; }
+    VolumeControl& volume() { return *m_volume; }
+    SeekControl& seekControl() { return *m_seekControl; }
+    ListPreview& listPreview() { return *m_listPreview; }
+    SessionStore& sessionStore() { return *m_sessionStore; }
+    Session& session() { return *m_session; }
+    // The snapshot commands, the gate that lets one of them run at a time
+    // (held from a command's start to its end) and the busy state they hold.
+    BusyState& busy() { return *m_busy; }
+    CommandGate& gate() { return m_gate; }
+    Snapshots& snapshots() { return *m_snapshots; }
+    ContinuousRun& run() { return *m_run; }
+    // Null when the program was given no instance server.
+    HandOverQueue* handOver() { return m_handOver.get(); }
+
+    // Asks the main window to close as the user would; true when it has
+    // closed. A close held by a snapshot command is carried out when the
+    // command has ended (a run ends after its picture in progress): waited
+    // for, up to kHeldCloseWaitMs.
+    bool requestClose();
+    static constexpr int kHeldCloseWaitMs = 3000;
 
     // Ends the program's work for a termination (a signal, the end of the
     // session), asking nothing: a snapshot run ends after the picture in
@@ -101,8 +140,16 @@ public:
     static constexpr int kRunEndWaitMs = 1000;
 
 private:
-    void makeFeatures(const ProgramServices& services);
-    void makeWindows(const ProgramServices& services);
+    // The connections, part by part (Wiring.cpp).
+    void wire(const ProgramServices& services);
+    void wireCommands();
+    void wireTransport();
+    void wireVolume();
+    void wirePreviews();
+    void wireSnapshots();
+    void wireSession();
+    void wireDesktop(const ProgramServices& services);
+    void showSnapshotTime(const QString& text, const QString& hint);
 
     // Declared in the order of making; destroyed in reverse, so the windows
     // (and the views they hold) go before the features and the players.
@@ -110,26 +157,37 @@ private:
     std::unique_ptr<IMediaPlayer> m_previewPlayer;
     std::unique_ptr<IMediaPlayer> m_snapshotPlayer;
     std::unique_ptr<IMediaPlayer> m_subPlayer;
-    PlayerState m_state;
     Playlist m_playlist;
     MediaTypeRegistry m_mediaTypes;
     ProgramTimers m_timers;
-    std::unique_ptr<SessionStore> m_session;
+    SliderGate m_sliderGate;
+    SnapshotSize m_snapshotSize;
+    CommandGate m_gate;
     std::unique_ptr<TimeText> m_timeText;
+    PlaybackContext m_context;
+    std::unique_ptr<SessionStore> m_sessionStore;
+    std::unique_ptr<BusyState> m_busy;
+    std::unique_ptr<VolumeControl> m_volume;
     std::unique_ptr<PlaylistCommands> m_commands;
     std::unique_ptr<Transport> m_transport;
-    std::unique_ptr<VolumeControl> m_volume;
     std::unique_ptr<ListPreview> m_listPreview;
-    std::unique_ptr<SeekPreview> m_seekPreview;
-    std::unique_ptr<SeekControl> m_seekControl;
-    std::unique_ptr<SnapshotControls> m_snapshotControls;
+    std::unique_ptr<LevelMeter> m_levels;
+    std::unique_ptr<Snapshots> m_snapshots;
+    std::unique_ptr<ContinuousRun> m_run;
+    std::unique_ptr<ChapterCommands> m_chapter;
     std::unique_ptr<MediaControls> m_mediaControls;
+    std::unique_ptr<SeekControl> m_seekControl;
+    std::unique_ptr<SeekPreview> m_seekPreview;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<HandOverQueue> m_handOver;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<ViewWindow> m_viewWindow;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<ContinuousDialog> m_continuousDialog;
     std::unique_ptr<ChapterPanel> m_chapterPanel;
     std::unique_ptr<SnapshotSizeDialog> m_sizeDialog;
+    SeekInput* m_seekInput = nullptr;
+    IWindowSystem& m_windowSystem;
     bool m_terminating = false;
 };
 

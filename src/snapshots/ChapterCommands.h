@@ -1,10 +1,8 @@
 #pragma once
 
 #include "platform/api/IClock.h"
-#include "platform/api/IDialogs.h"
-#include "platform/api/IMediaPlayer.h"
-#include "playback/PlayerState.h"
-#include "playback/TimeText.h"
+#include "playback/PlaybackContext.h"
+#include "playback/PlaylistCommands.h"
 
 #include <QImage>
 #include <QLocale>
@@ -26,10 +24,9 @@ class ChapterCommands : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        PlayerState& state;
-        IMediaPlayer& mainPlayer;
-        IDialogs& dialogs;
-        TimeText& timeText;
+        PlaybackContext context;
+        // The file in the main player: where the panel's picture goes.
+        const PlayingFile& playing;
         const IClock& clock;
         QLocale locale;
     };

@@ -23,14 +23,14 @@ bool ContinuousRun::begin() {
     if (!m_d.gate.take())
         return false;
     m_holdsGate = true;
-    m_fileDir = m_d.state.fileDir;
-    m_fileStem = m_d.state.fileStem;
+    m_fileDir = m_d.playing.folder;
+    m_fileStem = m_d.playing.stem;
     return true;
 }
 
 void ContinuousRun::prepare(std::function<void(bool)> then) {
     m_preparing = true;
-    loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs, this,
+    loadSelectedEntry(m_d.context.playlist, m_d.snapshotPlayer, m_d.context.dialogs, this,
                       [this, then = std::move(then)](bool loaded) {
                           if (!m_preparing) {
                               // Cancelled meanwhile.
@@ -47,7 +47,7 @@ void ContinuousRun::prepare(std::function<void(bool)> then) {
 void ContinuousRun::startContinuous(int intervalSeconds) {
     if (!begin())
         return;
-    if (m_d.mainPlayer.fileName().isEmpty()) {
+    if (m_d.context.mainPlayer.fileName().isEmpty()) {
         emit finished();
         return;
     }
@@ -56,11 +56,12 @@ void ContinuousRun::startContinuous(int intervalSeconds) {
             emit finished();
             return;
         }
-        const float start = static_cast<float>(static_cast<double>(m_d.mainPlayer.currentTime()) /
-                                               static_cast<double>(kUnitsPerSecond));
+        const float start =
+            static_cast<float>(static_cast<double>(m_d.context.mainPlayer.currentTime()) /
+                               static_cast<double>(kUnitsPerSecond));
         m_mode = Mode::Continuous;
-        m_plan =
-            RunPlan::continuous(start, static_cast<float>(intervalSeconds), m_d.state.durationSec);
+        m_plan = RunPlan::continuous(start, static_cast<float>(intervalSeconds),
+                                     m_d.playing.durationSec);
         m_d.busy.enter();
         shootNext();
     });
@@ -69,7 +70,7 @@ void ContinuousRun::startContinuous(int intervalSeconds) {
 void ContinuousRun::startChapter() {
     if (!begin())
         return;
-    if (m_d.mainPlayer.fileName().isEmpty()) {
+    if (m_d.context.mainPlayer.fileName().isEmpty()) {
         emit timeListCleared();
         emit chapterPanelRequested();
         emit finished();
@@ -83,7 +84,7 @@ void ContinuousRun::startChapter() {
         }
         m_mode = Mode::Chapter;
         m_lastPicture = QImage();
-        m_plan = RunPlan::chapter(m_d.state.durationSec);
+        m_plan = RunPlan::chapter(m_d.playing.durationSec);
         m_d.busy.enter();
         shootNext();
     });
@@ -119,7 +120,7 @@ void ContinuousRun::shootNext() {
     }
     m_shotSeconds = *t;
     const IFrameSource::Request request{&m_d.snapshotPlayer, RunPlan::seekTarget(*t),
-                                        QSize(m_d.state.snapWidth, m_d.state.snapHeight)};
+                                        m_d.size.size()};
     if (!m_d.frames.start(request)) {
         finish(QStringLiteral("スナップショット用のプレーヤーから画像を取得できません"));
         return;
@@ -173,7 +174,7 @@ void ContinuousRun::finish(const QString& error) {
         m_lastPicture = QImage();
     }
     if (!failure.isEmpty())
-        m_d.dialogs.errorReport(failure);
+        m_d.context.dialogs.errorReport(failure);
     if (mode == Mode::Chapter)
         emit chapterPanelRequested();
     emit finished();

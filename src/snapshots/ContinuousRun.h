@@ -1,15 +1,14 @@
 #pragma once
 
 #include "platform/api/IClipboard.h"
-#include "platform/api/IDialogs.h"
 #include "platform/api/IFrameSource.h"
 #include "platform/api/IKeyState.h"
-#include "platform/api/IMediaPlayer.h"
-#include "playback/PlayerState.h"
-#include "playback/Playlist.h"
+#include "playback/PlaybackContext.h"
+#include "playback/PlaylistCommands.h"
 #include "snapshots/CommandGate.h"
 #include "snapshots/IBusyState.h"
 #include "snapshots/RunPlan.h"
+#include "snapshots/SnapshotSize.h"
 
 #include <QImage>
 #include <QObject>
@@ -39,12 +38,12 @@ public:
     enum class Mode { Continuous, Chapter };
 
     struct Deps {
-        PlayerState& state;
-        const Playlist& playlist;
-        IMediaPlayer& mainPlayer;
+        PlaybackContext context;
+        // The file in the main player: its length and where its pictures go.
+        const PlayingFile& playing;
+        const SnapshotSize& size;
         IMediaPlayer& snapshotPlayer;
         IFrameSource& frames;
-        IDialogs& dialogs;
         IKeyState& keys;
         IClipboard& clipboard;
         IBusyState& busy;

@@ -19,11 +19,11 @@ Snapshots::Snapshots(const Deps& deps, QObject* parent) : QObject(parent), m_d(d
 }
 
 bool Snapshots::begin() {
-    if (m_d.mainPlayer.fileName().isEmpty() || !m_d.gate.take())
+    if (m_d.context.mainPlayer.fileName().isEmpty() || !m_d.gate.take())
         return false;
     m_holdsGate = true;
-    m_fileDir = m_d.state.fileDir;
-    m_fileStem = m_d.state.fileStem;
+    m_fileDir = m_d.playing.folder;
+    m_fileStem = m_d.playing.stem;
     return true;
 }
 
@@ -33,7 +33,7 @@ void Snapshots::fullSize(QSize viewSize) {
     emit sizeDialogHideRequested();
     m_d.busy.enter();
     m_busyHeld = true;
-    if (!m_d.frames.start({&m_d.mainPlayer, std::nullopt, viewSize})) {
+    if (!m_d.frames.start({&m_d.context.mainPlayer, std::nullopt, viewSize})) {
         abandon();
         return;
     }
@@ -45,22 +45,23 @@ void Snapshots::reduced() {
         return;
     // The busy state is not held while the entry loads: a slow source must
     // not hold back a close, and a warning needs the input it would drop.
-    loadSelectedEntry(m_d.playlist, m_d.snapshotPlayer, m_d.dialogs, this, [this](bool loaded) {
-        if (!loaded) {
-            abandon();
-            return;
-        }
-        m_d.busy.enter();
-        m_busyHeld = true;
-        const IFrameSource::Request request{&m_d.snapshotPlayer, m_d.mainPlayer.currentTime(),
-                                            QSize(m_d.state.snapWidth, m_d.state.snapHeight)};
-        if (!m_d.frames.start(request)) {
-            unloadSnapshotPlayer(m_d.snapshotPlayer);
-            abandon();
-            return;
-        }
-        m_running = PictureKind::Reduced;
-    });
+    loadSelectedEntry(
+        m_d.context.playlist, m_d.snapshotPlayer, m_d.context.dialogs, this, [this](bool loaded) {
+            if (!loaded) {
+                abandon();
+                return;
+            }
+            m_d.busy.enter();
+            m_busyHeld = true;
+            const IFrameSource::Request request{
+                &m_d.snapshotPlayer, m_d.context.mainPlayer.currentTime(), m_d.size.size()};
+            if (!m_d.frames.start(request)) {
+                unloadSnapshotPlayer(m_d.snapshotPlayer);
+                abandon();
+                return;
+            }
+            m_running = PictureKind::Reduced;
+        });
 }
 
 void Snapshots::onTaken(const IFrameSource::Result& result) {
@@ -69,8 +70,8 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
     const PictureKind kind = *m_running;
     m_running.reset();
 
-    const QString text = m_d.timeText.write(result.position);
-    emit currentTimeWritten(text, m_d.timeText.remainingHint(result.position));
+    const QString text = m_d.context.timeText.write(result.position);
+    emit currentTimeWritten(text, m_d.context.timeText.remainingHint(result.position));
     const SaveResult saved =
         savePicture(result.image, m_fileDir, kind, snapshotStem(m_fileStem, result.position));
     if (kind == PictureKind::Reduced)
@@ -78,16 +79,16 @@ void Snapshots::onTaken(const IFrameSource::Result& result) {
     end();
 
     if (!saved.ok) {
-        m_d.dialogs.errorReport(saved.error);
+        m_d.context.dialogs.errorReport(saved.error);
     } else {
         const QString heading =
             kind == PictureKind::FullSize
                 ? QStringLiteral("保存した原寸大スナップショット画像のファイル名は以下のとおりです")
                 : QStringLiteral(
                       "保存した縮小版スナップショット画像のファイル名は以下のとおりです");
-        m_d.dialogs.message(MessageKind::Information,
-                            heading + QLatin1Char('\n') + elideForMessage(saved.path),
-                            {MessageButton::Ok}, MessageButton::Ok);
+        m_d.context.dialogs.message(MessageKind::Information,
+                                    heading + QLatin1Char('\n') + elideForMessage(saved.path),
+                                    {MessageButton::Ok}, MessageButton::Ok);
     }
     emit finished();
 }
@@ -100,7 +101,7 @@ void Snapshots::onCancelled() {
     if (kind == PictureKind::Reduced)
         unloadSnapshotPlayer(m_d.snapshotPlayer);
     end();
-    m_d.dialogs.errorReport(QStringLiteral(
+    m_d.context.dialogs.errorReport(QStringLiteral(
         "画像を取得する前にメディアが閉じられたため、スナップショットを作成できませんでした"));
     emit finished();
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/api/IDialogs.h"
 #include "platform/api/IFrameSource.h"
-#include "platform/api/IMediaPlayer.h"
-#include "playback/PlayerState.h"
-#include "playback/Playlist.h"
-#include "playback/TimeText.h"
+#include "playback/PlaybackContext.h"
+#include "playback/PlaylistCommands.h"
 #include "snapshots/CommandGate.h"
 #include "snapshots/IBusyState.h"
 #include "snapshots/SnapshotFiles.h"
+#include "snapshots/SnapshotSize.h"
 
 #include <QObject>
 #include <QSize>
@@ -30,13 +28,12 @@ class Snapshots : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        PlayerState& state;
-        const Playlist& playlist;
-        IMediaPlayer& mainPlayer;
+        PlaybackContext context;
+        // The file in the main player: where its pictures go.
+        const PlayingFile& playing;
+        const SnapshotSize& size;
         IMediaPlayer& snapshotPlayer;
         IFrameSource& frames;
-        IDialogs& dialogs;
-        TimeText& timeText;
         IBusyState& busy;
         CommandGate& gate;
     };
@@ -48,7 +45,7 @@ public:
     // picture was taken. Nothing without a file in the main player.
     void fullSize(QSize viewSize);
     // The selected entry's picture at the main player's position, rendered at
-    // snapWidth x snapHeight by the snapshot player, written to "_SNAP" under
+    // the snapshot size by the snapshot player, written to "_SNAP" under
     // the playing file's folder and named by the sought position. Nothing
     // without a file in the main player or while a snapshot command runs.
     void reduced();

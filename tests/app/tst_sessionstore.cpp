@@ -16,7 +16,7 @@ FileLocations filesIn(const QTemporaryDir& dir) {
 }
 
 // Reads both files as a start does; false when the start stops.
-bool loadAll(SessionStore& store, PlayerState& state, Playlist& playlist,
+bool loadAll(SessionStore& store, SessionValues& state, Playlist& playlist,
              StoredSettings* stored = nullptr) {
     const StoredSettings read = store.loadSettings();
     SessionStore::applySettings(read, state, playlist);
@@ -44,7 +44,7 @@ void SessionStoreTest::withoutFilesEverythingIsTheDefault() {
     QTemporaryDir dir;
     FakeDialogs dialogs;
     SessionStore store(filesIn(dir), QLocale::c(), dialogs);
-    PlayerState state;
+    SessionValues state;
     state.volumeLevel = 0.9f;
     state.stepSeconds = 7;
     Playlist playlist;
@@ -71,7 +71,7 @@ void SessionStoreTest::saveAndLoadRoundTrip() {
     const QStringList entries{dir.filePath("a.mp4"), "/elsewhere/b c.mp4", "/x/ü.mp4"};
     {
         SessionStore store(filesIn(dir), QLocale::c(), dialogs);
-        PlayerState state;
+        SessionValues state;
         state.snapWidth = 640;
         state.snapHeight = 360;
         state.volumeLevel = 0.25f;
@@ -84,7 +84,7 @@ void SessionStoreTest::saveAndLoadRoundTrip() {
              QByteArray("[form]\ntop=80\nleft=120\nheight=600\nwidth=1000\n[syuku]\nhaba=640\n"
                         "taka=360\n[onryo]\nsingl=0.25\n[sokudo]\nstep=45\n"));
     SessionStore store(filesIn(dir), QLocale::c(), dialogs);
-    PlayerState state;
+    SessionValues state;
     Playlist playlist;
     StoredSettings stored;
     QVERIFY(loadAll(store, state, playlist, &stored));
@@ -104,7 +104,7 @@ void SessionStoreTest::listItemsOfTheSettingsFileWithoutPlaylistFile() {
     QVERIFY(test::writeFile(dir.filePath("velumo.ini"), "; kept\n[LIST]\nItems=/a.mp4\n"));
     FakeDialogs dialogs;
     SessionStore store(filesIn(dir), QLocale::c(), dialogs);
-    PlayerState state;
+    SessionValues state;
     Playlist playlist;
     QVERIFY(loadAll(store, state, playlist));
     QCOMPARE(playlist.entries(), QStringList{"/a.mp4"});
@@ -125,7 +125,7 @@ void SessionStoreTest::playlistIsWrittenBackInItsEncoding() {
     QVERIFY(test::writeFile(dir.filePath("listdata.txt"), bom + "/nowhere/é.mp4\n"));
     FakeDialogs dialogs;
     SessionStore store(filesIn(dir), QLocale::c(), dialogs);
-    PlayerState state;
+    SessionValues state;
     Playlist playlist;
     QVERIFY(loadAll(store, state, playlist));
     QCOMPARE(playlist.entries(), QStringList{QString::fromUtf8("/nowhere/é.mp4")});
@@ -141,7 +141,7 @@ void SessionStoreTest::unreadableSettingsFileIsReportedAndDefaultsHold() {
     QVERIFY(test::writeFile(dir.filePath("listdata.txt"), "/a.mp4\r\n"));
     FakeDialogs dialogs;
     SessionStore store(filesIn(dir), QLocale::c(), dialogs);
-    PlayerState state;
+    SessionValues state;
     Playlist playlist;
     StoredSettings stored;
     QVERIFY(loadAll(store, state, playlist, &stored));
@@ -159,7 +159,7 @@ void SessionStoreTest::unreadablePlaylistFileStopsTheStart() {
     QVERIFY(test::writeFile(dir.filePath("velumo.ini"), "[onryo]\nsingl=0.75\n"));
     FakeDialogs dialogs;
     SessionStore store(filesIn(dir), QLocale::c(), dialogs);
-    PlayerState state;
+    SessionValues state;
     Playlist playlist;
     QVERIFY(!loadAll(store, state, playlist));
     QCOMPARE(dialogs.errors.size(), 1);
@@ -198,7 +198,7 @@ void SessionStoreTest::failedSaveNamesTheFile() {
         QVERIFY(QDir().mkpath(files.listPath));
     FakeDialogs dialogs;
     SessionStore store(files, QLocale::c(), dialogs);
-    PlayerState state;
+    SessionValues state;
     Playlist playlist;
     playlist.setEntries({"/a.mp4"});
     const int expected = int(!settingsFault.isEmpty()) + int(!listFault.isEmpty());

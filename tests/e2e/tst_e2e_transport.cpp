@@ -4,8 +4,10 @@
 #include "FakeKeyState.h"
 #include "PlayerProcess.h"
 #include "TestUtil.h"
+#include "app/Session.h"
 #include "forms/MainWindow.h"
 #include "forms/Theme.h"
+#include "platform/desktop/WindowSystem.h"
 #include "platform/mpv/MpvBackend.h"
 #include "playback/PlaylistCommands.h"
 #include "program/Program.h"
@@ -207,10 +209,11 @@ void TransportE2E::rightKeyStepsTheShownTime() {
     FakeFrameSource frames;
     FakeKeyState keys;
     FakeClipboard clipboard;
-    Program program(ProgramServices{backend, dialogs, clock, frames, keys, clipboard, nullptr,
-                                    files, QLocale::c(), QString()});
+    X11WindowSystem windowSystem;
+    Program program(ProgramServices{backend, dialogs, clock, frames, keys, clipboard, windowSystem,
+                                    nullptr, files, QLocale::c(), QString()});
     MainWindow& form = program.mainWindow();
-    QSignalSpy started(&form, &MainWindow::started);
+    QSignalSpy started(&program.session(), &Session::started);
     form.show();
     QVERIFY(started.wait(kStartMs));
     QVERIFY(QTest::qWaitForWindowExposed(&form));

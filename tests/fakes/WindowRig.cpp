@@ -1,5 +1,6 @@
 #include "WindowRig.h"
 
+#include "app/Session.h"
 #include "forms/MainWindow.h"
 
 #include <QDir>
@@ -13,9 +14,10 @@ WindowRig::WindowRig(const QString& folder, const Options& options) : m_folder(f
     files.iniPath =
         options.iniPath.isEmpty() ? dir.filePath(QStringLiteral("velumo.ini")) : options.iniPath;
     files.listPath = dir.filePath(QStringLiteral("listdata.txt"));
-    m_program = std::make_unique<Program>(ProgramServices{
-        backend, dialogs, clock, frames, keys, clipboard, options.withMeter ? &meter : nullptr,
-        files, options.locale, options.commandLineFile, &desktop});
+    m_program = std::make_unique<Program>(
+        ProgramServices{backend, dialogs, clock, frames, keys, clipboard, windowSystem,
+                        options.withMeter ? &meter : nullptr, files, options.locale,
+                        options.commandLineFile, &desktop});
 }
 
 WindowRig::~WindowRig() = default;
@@ -25,7 +27,7 @@ QString WindowRig::path(const QString& name) const {
 }
 
 bool WindowRig::show() {
-    QSignalSpy started(&mainWindow(), &MainWindow::started);
+    QSignalSpy started(&m_program->session(), &Session::started);
     mainWindow().show();
     return started.wait(5000);
 }

@@ -8,9 +8,16 @@
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
 #include "FakeMediaPlayer.h"
+#include "FakeWindowSystem.h"
 #include "app/FileLocation.h"
+#include "app/Session.h"
+#include "forms/BusyState.h"
 #include "forms/MainWindow.h"
+#include "playback/Previews.h"
+#include "playback/Transport.h"
+#include "playback/VolumeControl.h"
 #include "program/Program.h"
+#include "snapshots/ContinuousRun.h"
 
 #include <QLocale>
 #include <QString>
@@ -80,6 +87,7 @@ public:
     FakeKeyState keys;
     FakeClipboard clipboard;
     FakeDesktopControls desktop;
+    FakeWindowSystem windowSystem;
     FileLocations files;
 
 private:

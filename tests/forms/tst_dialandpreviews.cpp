@@ -116,10 +116,10 @@ void TestDialAndPreviews::dialWheelTurnsDialAndVolume() {
                   Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(dial, &e);
     // From 0 (the angle at start, whatever the dial showed) up 30 degrees.
-    QCOMPARE(rig.program().state().dialAngle, 30.0f);
+    QCOMPARE(rig.program().volume().dialAngle(), 30.0f);
     QCOMPARE(dial->rotation(), 30.0f);
     QCOMPARE(rig.player("MediaPlayer_main").volume(), 30.0f / 270.0f);
-    QCOMPARE(rig.program().state().volumeLevel, 30.0f / 270.0f);
+    QCOMPARE(rig.program().volume().level(), 30.0f / 270.0f);
 }
 
 void TestDialAndPreviews::viewButtonPlacesTheWindowAtThePointer() {
@@ -165,13 +165,13 @@ void TestDialAndPreviews::listHoverPreviewsTheEntryUnderThePointer() {
     QCOMPARE(name->toolTip(), QStringLiteral("a.mp4"));
     sendMove(list->viewport(), second.center());
     QCOMPARE(pre.loads, (QStringList{rig.path("a.mp4"), rig.path("b.mp4")}));
-    QCOMPARE(rig.program().state().previewFile, rig.path("b.mp4"));
+    QCOMPARE(rig.program().listPreview().loadedFile(), rig.path("b.mp4"));
     // Below the last entry: nothing changes.
     sendMove(list->viewport(), QPoint(5, 190));
     QCOMPARE(pre.loads.count(), 2);
     sendLeave(list);
     QCOMPARE(pre.state(), MediaState::Unavailable);
-    QVERIFY(rig.program().state().previewFile.isEmpty());
+    QVERIFY(rig.program().listPreview().loadedFile().isEmpty());
 }
 
 void TestDialAndPreviews::barHoverPreviewsOnlyWhileTheViewWindowIsOpen() {

@@ -441,8 +441,8 @@ void MainLayoutTest::advanceKeepsTheListScrolled() {
     view->horizontalScrollBar()->setValue(100);
     view->verticalScrollBar()->setValue(10);
     r.program().timers().transport.stop(); // the test ticks
-    r.program().state().playIndex = 0;
-    r.program().state().nextPending = true;
+    r.program().playlist().setPlayIndex(0);
+    r.program().transport().setAdvancePending(true);
     for (int i = 1; i < 35; ++i) {
         r.tick();
         QCOMPARE(r.program().playlist().selectedIndex(), i);
@@ -476,7 +476,7 @@ void MainLayoutTest::startFocusEatsNoKeys() {
     QTest::keyClick(window, Qt::Key_7);
     QCOMPARE(step->value(), 0.0);
     QCOMPARE(step->edit()->text(), stepText);
-    QCOMPARE(r.program().state().stepSeconds, 0);
+    QCOMPARE(r.program().seekControl().stepSeconds(), 0);
     QCOMPARE(r.program().playlist().selectedIndex(), 1); // the entry started
     r.player().advance(100 * kSecond);
     QTest::keyClick(window, Qt::Key_Right);
@@ -570,7 +570,7 @@ void MainLayoutTest::tickFollowsWithoutSeeking() {
     QCOMPARE(r.slider()->value(), 3725500);
     QCOMPARE(r.child<QProgressBar>("ProgressBar1")->value(), 3725500);
     QCOMPARE(r.player().seekCount, seeks);
-    QCOMPARE(r.program().state().sliderGuard, 0);
+    QCOMPARE(r.program().sliderGate().guarded(), false);
     QCOMPARE(r.child<QLineEdit>("edNow")->text(), QString("01:02:05"));
     QCOMPARE(r.child("edNow")->toolTip(), QString("残り=00:57:54"));
     // At the end: cleared, then the next tick starts the next entry.
@@ -692,16 +692,16 @@ void MainLayoutTest::stepBoxRunsThePlayStep() {
     QCOMPARE(box->minimum(), 0.0);
     QCOMPARE(box->maximum(), 600.0);
     box->setValue(2.5); // halves to even
-    QCOMPARE(r.program().state().stepSeconds, 2);
+    QCOMPARE(r.program().seekControl().stepSeconds(), 2);
     box->setValue(30);
-    QCOMPARE(r.program().state().stepSeconds, 30);
+    QCOMPARE(r.program().seekControl().stepSeconds(), 30);
     r.player().advance(100 * kSecond);
     r.tick();
     QSignalSpy seeks(r.slider(), &QSlider::valueChanged);
     QTRY_VERIFY_WITH_TIMEOUT(seeks.size() >= 1, 3000);
     QCOMPARE(r.player().currentTime(), 130 * kSecond);
     box->setValue(0);
-    QCOMPARE(r.program().state().stepSeconds, 0);
+    QCOMPARE(r.program().seekControl().stepSeconds(), 0);
 }
 
 void MainLayoutTest::aboutText() {

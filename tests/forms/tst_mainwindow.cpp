@@ -176,7 +176,7 @@ void MainWindowTest::dropAppendsAndPlaysLast() {
     QVERIFY(drop.isAccepted());
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QCOMPARE(r.program().playlist().entries(), paths);
-    QCOMPARE(r.program().state().playIndex, 2);
+    QCOMPARE(r.program().playlist().playIndex(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(r.player().fileName(), paths[2], 5000);
     QCOMPARE(r.child<QLabel>("lblPrgFilmei")->text(), QString("c.mp4"));
     QCOMPARE(r.child<QLineEdit>("edNagasa")->text(), QString("00:00:10"));
@@ -187,9 +187,9 @@ void MainWindowTest::firstRunDefaultsAndFirstClose() {
     Rig r(dir);
     QVERIFY(r.show());
     QCOMPARE(r.mainWindow().frameGeometry(), QRect(10, 10, 900, 500));
-    QCOMPARE(r.program().state().snapWidth, 500);
-    QCOMPARE(r.program().state().snapHeight, 320);
-    QCOMPARE(r.program().state().volumeLevel, 0.5f);
+    QCOMPARE(r.program().snapshotSize().width(), 500);
+    QCOMPARE(r.program().snapshotSize().height(), 320);
+    QCOMPARE(r.program().volume().level(), 0.5f);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 135.0f);
     QCOMPARE(r.child<DropDownNumber>("ctbrStep")->value(), 0.0);
     QVERIFY(r.player().loads.isEmpty());
@@ -214,9 +214,8 @@ void MainWindowTest::everythingSurvivesARestart() {
         QVERIFY(r.show());
         r.program().commands().dropFiles({r.path("a.mp4"), r.path("b.mp4"), r.path("c.mp4")});
         r.program().commands().playEntry(0, false);
-        r.program().state().volumeLevel = 0.3f;
-        r.program().state().snapWidth = 640;
-        r.program().state().snapHeight = 360;
+        r.program().volume().setLevel(0.3f);
+        r.program().snapshotSize().set(640, 360);
         r.child<DropDownNumber>("ctbrStep")->setValue(45);
         r.mainWindow().setGeometry(120, 80, 1000, 600);
         bounds = r.mainWindow().frameGeometry();
@@ -236,13 +235,13 @@ void MainWindowTest::everythingSurvivesARestart() {
     Rig r(dir);
     QVERIFY(r.show());
     QCOMPARE(r.mainWindow().frameGeometry(), bounds);
-    QCOMPARE(r.program().state().snapWidth, 640);
-    QCOMPARE(r.program().state().snapHeight, 360);
-    QCOMPARE(r.program().state().volumeLevel, 0.3f);
-    QCOMPARE(r.program().state().stepSeconds, 45);
+    QCOMPARE(r.program().snapshotSize().width(), 640);
+    QCOMPARE(r.program().snapshotSize().height(), 360);
+    QCOMPARE(r.program().volume().level(), 0.3f);
+    QCOMPARE(r.program().seekControl().stepSeconds(), 45);
     QCOMPARE(r.child<DropDownNumber>("ctbrStep")->value(), 45.0);
     QCOMPARE(r.program().playlist().count(), 3);
-    QCOMPARE(r.program().state().playIndex, 2); // the last entry starts
+    QCOMPARE(r.program().playlist().playIndex(), 2); // the last entry starts
     QCOMPARE(r.player().loads, QStringList{r.path("c.mp4")});
     QTRY_COMPARE_WITH_TIMEOUT(r.player().volume(), 0.3f, 5000);
     QCOMPARE(r.child<VolumeDial>("Pie1")->rotation(), 0.3f * 270.0f);
@@ -280,7 +279,7 @@ void MainWindowTest::commandLineFileIsAppendedToTheSavedList() {
     QVERIFY(r.show());
     QCOMPARE(r.program().playlist().entries(),
              (QStringList{r.path("a.mp4"), r.path("b.mp4"), r.path("d.mp4")}));
-    QCOMPARE(r.program().state().playIndex, 2);
+    QCOMPARE(r.program().playlist().playIndex(), 2);
     QCOMPARE(r.player().loads, QStringList{r.path("d.mp4")});
 }
 
@@ -308,7 +307,7 @@ void MainWindowTest::unreadablePlaylistFileStopsTheStart() {
     QVERIFY(QDir().mkpath(dir.filePath("listdata.txt")));
     QVERIFY(test::writeFile(dir.filePath("a.mp4")));
     Rig r(dir, dir.filePath("a.mp4"));
-    QSignalSpy started(&r.mainWindow(), &MainWindow::started);
+    QSignalSpy started(&r.program().session(), &Session::started);
     r.mainWindow().show();
     QVERIFY(!started.wait(300));
     QCOMPARE(r.dialogs.errors.size(), 1);
@@ -350,7 +349,7 @@ void MainWindowTest::writeFailureAsksToCloseWithoutSaving() {
     r.program().commands().dropFiles({r.path("a.mp4")});
     if (listFails)
         QVERIFY(QDir().mkpath(r.files.listPath)); // a folder where the file goes
-    QSignalSpy closed(&r.mainWindow(), &MainWindow::closed);
+    QSignalSpy closed(&r.program().session(), &Session::closed);
     r.dialogs.answers = {answer};
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("に書き込めません"));
     if (settingsFails && listFails)
@@ -360,10 +359,10 @@ void MainWindowTest::writeFailureAsksToCloseWithoutSaving() {
     // While the question is open, the window says so (a later start or a
     // signal must not ask for another close then).
     bool askingWhileOpen = false;
-    r.dialogs.whileOpen = [&] { askingWhileOpen = r.mainWindow().isAskingToClose(); };
+    r.dialogs.whileOpen = [&] { askingWhileOpen = r.program().session().isAskingToClose(); };
     QCOMPARE(r.mainWindow().close(), answer == MessageButton::Yes);
     QVERIFY(askingWhileOpen);
-    QVERIFY(!r.mainWindow().isAskingToClose());
+    QVERIFY(!r.program().session().isAskingToClose());
     QCOMPARE(r.mainWindow().isVisible(), answer == MessageButton::No);
     QVERIFY(r.dialogs.errors.isEmpty());
     QCOMPARE(r.dialogs.messages.size(), before + 1);
@@ -398,7 +397,7 @@ void MainWindowTest::hugeStoredSizeFitsTheScreen() {
     QCOMPARE(r.mainWindow().frameGeometry().top(), 30);
     QVERIFY(r.mainWindow().frameGeometry().width() <= room.width());
     QVERIFY(r.mainWindow().frameGeometry().height() <= room.height());
-    QSignalSpy closed(&r.mainWindow(), &MainWindow::closed);
+    QSignalSpy closed(&r.program().session(), &Session::closed);
     QVERIFY(r.mainWindow().close());
     QCOMPARE(closed.at(0).at(0).toBool(), true);
     const QByteArray ini = test::readFile(dir.filePath("velumo.ini"));
@@ -412,17 +411,17 @@ void MainWindowTest::commaVolumeUnderPointLocale() {
     {
         Rig r(dir, {}, QLocale(QLocale::German));
         QVERIFY(r.show());
-        r.program().state().volumeLevel = 0.25f;
+        r.program().volume().setLevel(0.25f);
         QVERIFY(r.mainWindow().close());
         QVERIFY(test::readFile(r.files.iniPath).contains("singl=0,25\n"));
     }
     Rig comma(dir, {}, QLocale(QLocale::German));
     QVERIFY(comma.show());
-    QCOMPARE(comma.program().state().volumeLevel, 0.25f);
+    QCOMPARE(comma.program().volume().level(), 0.25f);
     comma.mainWindow().hide();
     Rig point(dir);
     QVERIFY(point.show());
-    QCOMPARE(point.program().state().volumeLevel, 0.5f);
+    QCOMPARE(point.program().volume().level(), 0.5f);
 }
 
 void MainWindowTest::desktopControlsDriveTheWindow() {

@@ -1,7 +1,5 @@
 #include "FakeDesktopControls.h"
-#include "FakeDialogs.h"
-#include "FakeMediaPlayer.h"
-#include "TestUtil.h"
+#include "PlaybackRig.h"
 #include "playback/MediaControls.h"
 
 #include <QTemporaryDir>
@@ -22,50 +20,18 @@ constexpr MediaTime kNoSeek = std::numeric_limits<MediaTime>::min();
 // The playlist, the main player, the dial and the desktop controls over real
 // files in a temporary folder: "present" entries exist on disk, and the fake
 // player knows them as media of 100 s each.
-struct Rig {
-    Rig()
-        : timeText(player),
-          commands({playlist, state, player, dialogs, timeText, transportTimer, seekPreviewTimer}),
-          transport({playlist, state, player, commands, timeText, transportTimer}),
-          volume(state, player),
-          controls({playlist, state, player, commands, transport, volume, desktop}) {}
+struct Rig : PlaybackRig {
+    Rig() : controls({context, commands, transport, volume, desktop}) {}
 
     QString media(const QString& name, MediaTime duration = 100 * kSecond) {
-        const QString path = dir.filePath(name);
-        test::writeFile(path);
-        player.addMedia(path, duration);
-        return path;
+        return PlaybackRig::media(name, duration);
     }
-    // A file that exists but that the player cannot play.
-    QString broken(const QString& name) {
-        const QString path = dir.filePath(name);
-        test::writeFile(path);
-        return path;
-    }
-    QString missing(const QString& name) { return dir.filePath(name); }
     // Starts entry `index` as a click would.
     void startAt(int index) {
         playlist.select(index);
         commands.playSelected(index);
         settle();
     }
-    // Waits, bounded, until no load of the commands is pending.
-    void settle() {
-        QVERIFY(QTest::qWaitFor([this] { return !commands.loadPending(); }, 5000));
-        QCoreApplication::processEvents();
-    }
-
-    QTemporaryDir dir;
-    FakeMediaPlayer player;
-    FakeDialogs dialogs;
-    PlayerState state;
-    Playlist playlist;
-    QTimer transportTimer;
-    QTimer seekPreviewTimer;
-    TimeText timeText;
-    PlaylistCommands commands;
-    Transport transport;
-    VolumeControl volume;
     FakeDesktopControls desktop;
     MediaControls controls;
 };
@@ -214,7 +180,7 @@ void MediaControlsTest::nextAndPrevious() {
 
     r.settle();
     QCOMPARE(r.player.loads.size() - loadsBefore, loads);
-    QCOMPARE(r.state.playIndex, started);
+    QCOMPARE(r.playlist.playIndex(), started);
     QCOMPARE(r.playlist.selectedIndex(), started);
     QCOMPARE(r.player.fileName(), paths[started]);
     QCOMPARE(r.player.state(), MediaState::Playing);
@@ -234,21 +200,21 @@ void MediaControlsTest::nextEndsAPendingAdvance() {
     // All missing but the playing one: nothing else starts, the playing
     // file starts again and the advance is over.
     r.playlist.setEntries({a, r.missing("x.mp4"), c});
-    r.state.nextPending = true;
+    r.transport.setAdvancePending(true);
     emit r.desktop.nextRequested();
     r.settle();
     QCOMPARE(r.player.fileName(), a);
-    QVERIFY(!r.state.nextPending);
+    QVERIFY(!r.transport.advancePending());
 
     // With no entry that starts, nothing changes but the place tried.
     r.playlist.setEntries({r.missing("y.mp4"), r.missing("z.mp4")});
-    r.state.playIndex = 0;
-    r.state.nextPending = true;
+    r.playlist.setPlayIndex(0);
+    r.transport.setAdvancePending(true);
     emit r.desktop.nextRequested();
     r.settle();
     QCOMPARE(r.player.fileName(), a);
-    QVERIFY(r.state.nextPending);
-    QCOMPARE(r.state.playIndex, 0);
+    QVERIFY(r.transport.advancePending());
+    QCOMPARE(r.playlist.playIndex(), 0);
 
     // An empty list: nothing.
     r.playlist.clear();
@@ -319,7 +285,7 @@ void MediaControlsTest::openAddsAndPlays() {
     emit r.desktop.openRequested(b);
     r.settle();
     QCOMPARE(r.playlist.entries(), QStringList({a, b}));
-    QCOMPARE(r.state.playIndex, 1);
+    QCOMPARE(r.playlist.playIndex(), 1);
     QCOMPARE(r.playlist.selectedIndex(), 1);
     QCOMPARE(r.player.fileName(), b);
     QCOMPARE(r.player.state(), MediaState::Playing);
@@ -355,19 +321,19 @@ void MediaControlsTest::volumeTurnsTheDial() {
     connect(&r.volume, &VolumeControl::rotationChanged, this,
             [&rotations](float degrees) { rotations.append(degrees); });
     emit r.desktop.volumeRequested(level);
-    QCOMPARE(r.state.dialAngle, angle);
+    QCOMPARE(r.volume.dialAngle(), angle);
     QCOMPARE(rotations, QList<float>{angle});
     QCOMPARE(r.player.volume(), volume);
-    QCOMPARE(r.state.volumeLevel, volume);
+    QCOMPARE(r.volume.level(), volume);
     QCOMPARE(r.desktop.volume, double(angle / 270.0f));
     // The next wheel step starts from the level asked for.
     r.volume.wheel(-120, Qt::NoModifier);
-    QCOMPARE(r.state.dialAngle, std::min(angle + 10.0f, 270.0f));
+    QCOMPARE(r.volume.dialAngle(), std::min(angle + 10.0f, 270.0f));
 }
 
 void MediaControlsTest::publishesThePlayersState() {
     Rig r;
-    r.state.volumeLevel = 0.5f;
+    r.volume.setLevel(0.5f);
     QCOMPARE(r.desktop.status, DesktopStatus::Stopped);
     QCOMPARE(r.desktop.abilities, DesktopAbilities{});
 
@@ -430,7 +396,7 @@ void MediaControlsTest::publishesTheDialsLevel() {
 
     r.playlist.setEntries({r.media("a.mp4")});
     r.player.volumeStep = 0.25f;
-    r.state.volumeLevel = 0.3f;
+    r.volume.setLevel(0.3f);
     r.startAt(0);
     // The dial shows what the player accepted, and so do the desktop's
     // controls.
@@ -534,7 +500,7 @@ void MediaControlsTest::requestsWaitWhileHeld() {
     QCOMPARE(r.player.loads.size(), loads);
     QCOMPARE(r.player.seekRequests.size(), seeks);
     QCOMPARE(r.playlist.count(), 2);
-    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.playlist.playIndex(), 0);
     QCOMPARE(r.player.volume(), 0.2f);
 
     r.controls.setHeld(false);

@@ -1,6 +1,4 @@
-#include "FakeDialogs.h"
-#include "FakeMediaPlayer.h"
-#include "TestUtil.h"
+#include "PlaybackRig.h"
 #include "platform/api/MessageText.h"
 #include "platform/files/PathBytes.h"
 #include "playback/PlaylistCommands.h"
@@ -56,26 +54,9 @@ struct Recorder {
 // A playlist with its main player, dialogs and timers, over real files in a
 // temporary folder: "present" entries exist on disk and the fake player knows
 // them as media of 10 s each.
-struct Rig {
-    Rig() : timeText(player), control(deps()) { view.attach(control); }
-    // Waits, bounded, until no load of the commands is pending.
-    void settle() {
-        QVERIFY(QTest::qWaitFor([this] { return !control.loadPending(); }, 5000));
-        QCoreApplication::processEvents();
-    }
-    PlaylistCommands::Deps deps() {
-        return {playlist, state, player, dialogs, timeText, transportTimer, seekPreviewTimer};
-    }
+struct Rig : PlaybackRig {
+    Rig() { view.attach(control); }
 
-    // Creates a media file named `name` and returns its path.
-    QString media(const QString& name, MediaTime duration = 10 * kSecond,
-                  QSizeF size = {320, 240}) {
-        const QString path = dir.filePath(name);
-        test::writeFile(path);
-        player.addMedia(path, duration, size);
-        return path;
-    }
-    QString missing(const QString& name) { return dir.filePath(name); }
     // Fills the list with present entries e0..e{n-1}.
     QStringList fill(int n) {
         QStringList paths;
@@ -85,16 +66,8 @@ struct Rig {
         return paths;
     }
 
-    QTemporaryDir dir;
-    FakeMediaPlayer player;
-    FakeDialogs dialogs;
-    PlayerState state;
-    Playlist playlist;
-    QTimer transportTimer;
-    QTimer seekPreviewTimer;
+    PlaylistCommands& control = commands;
     Recorder view;
-    TimeText timeText;
-    PlaylistCommands control;
 };
 
 } // namespace
@@ -190,27 +163,28 @@ void PlaylistCommandsTest::pathParts() {
 
 void PlaylistCommandsTest::startSetsPerFileState() {
     Rig r;
-    r.state.volumeLevel = 0.25f;
+    r.volume.setLevel(0.25f);
     const QString path = r.media("movie.one.mp4", 3725 * kSecond + kSecond / 2, {320.5, 241.5});
     QVERIFY(startAndWait(r.control, path));
 
     QCOMPARE(r.view.loads, 1);
-    QCOMPARE(r.state.fileDir, QDir(r.dir.path()).path() + "/");
+    QCOMPARE(r.commands.playing().folder, QDir(r.dir.path()).path() + "/");
     QCOMPARE(r.view.label, QString("movie.one.mp4"));
-    QCOMPARE(r.state.fileStem, QString("movie.one"));
-    QCOMPARE(r.state.playingFile, path);
+    QCOMPARE(r.commands.playing().stem, QString("movie.one"));
+    QCOMPARE(r.commands.playing().path, path);
     QCOMPARE(r.player.state(), MediaState::Playing);
     QVERIFY(r.transportTimer.isActive());
-    QCOMPARE(r.state.unitsPerSecond, 10'000'000.0f);
-    QCOMPARE(r.state.durationSec, 3725.5f);
-    QCOMPARE(r.state.videoWidth, 320); // halves to even
-    QCOMPARE(r.state.videoHeight, 242);
+    QCOMPARE(r.commands.playing().unitsPerSecond, 10'000'000.0f);
+    QCOMPARE(r.commands.playing().durationSec, 3725.5f);
+    QCOMPARE(r.commands.playing().videoWidth, 320); // halves to even
+    QCOMPARE(r.commands.playing().videoHeight, 242);
     QCOMPARE(r.view.seekMax, 3725.5);
     QCOMPARE(r.view.starts, 1);
     QCOMPARE(r.player.volume(), 0.25f);
     QCOMPARE(r.view.volume, 0.25f);
     QCOMPARE(r.view.durationText, QString("01:02:05"));
-    QCOMPARE(snapshotStem(r.state.fileStem, r.player.duration()), QString("movie.one_01-02-05"));
+    QCOMPARE(snapshotStem(r.commands.playing().stem, r.player.duration()),
+             QString("movie.one_01-02-05"));
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 
@@ -233,7 +207,7 @@ void PlaylistCommandsTest::durationInSeconds() {
     QFETCH(float, seconds);
     Rig r;
     QVERIFY(startAndWait(r.control, r.media("clip.mp4", duration)));
-    QCOMPARE(r.state.durationSec, seconds);
+    QCOMPARE(r.commands.playing().durationSec, seconds);
     QCOMPARE(r.view.seekMax, static_cast<double>(seconds));
 }
 
@@ -248,8 +222,8 @@ void PlaylistCommandsTest::failedStartKeepsPreviousFileState() {
     QVERIFY(!startAndWait(r.control, bad));
     QCOMPARE(r.view.loads, 2);
     QCOMPARE(r.player.state(), MediaState::Unavailable);
-    QCOMPARE(r.state.playingFile, good);
-    QCOMPARE(r.state.fileStem, QString("good"));
+    QCOMPARE(r.commands.playing().path, good);
+    QCOMPARE(r.commands.playing().stem, QString("good"));
     QCOMPARE(r.view.label, QString("good.mp4"));
     QCOMPARE(r.view.durationText, QString("00:00:05"));
     QVERIFY(!r.transportTimer.isActive());
@@ -258,15 +232,14 @@ void PlaylistCommandsTest::failedStartKeepsPreviousFileState() {
 void PlaylistCommandsTest::dropAppendsInOrderAndStartsLast() {
     Rig r;
     r.fill(2);
-    r.state.sliderGuard = 1;
     const QStringList dropped{r.media("d0.mp4"), r.media("d1.mp4"), r.media("d2.mp4")};
     r.control.dropFiles(dropped);
     r.settle();
     QCOMPARE(r.playlist.entries().mid(2), dropped);
     QCOMPARE(r.playlist.selectedIndex(), 4);
-    QCOMPARE(r.state.playIndex, 4);
+    QCOMPARE(r.playlist.playIndex(), 4);
     QCOMPARE(r.player.fileName(), dropped.last());
-    QCOMPARE(r.state.sliderGuard, 0);
+    QCOMPARE(r.sliderGate.guarded(), false);
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 
@@ -282,7 +255,7 @@ void PlaylistCommandsTest::droppedFolderIsReportedAndNextStarts() {
     QCOMPARE(r.dialogs.messages[0].kind, MessageKind::Warning);
     QCOMPARE(r.dialogs.messages[0].text, folder + "\nがみつかりません");
     QCOMPARE(r.dialogs.messages[0].buttons, QList<MessageButton>{MessageButton::Ok});
-    QCOMPARE(r.state.playIndex, 0); // wrapped from the last entry to the first
+    QCOMPARE(r.playlist.playIndex(), 0); // wrapped from the last entry to the first
     QCOMPARE(r.playlist.selectedIndex(), 0);
     QCOMPARE(r.player.fileName(), paths[0]);
 }
@@ -296,7 +269,7 @@ void PlaylistCommandsTest::lastEntryMissingWrapsToFirst() {
     r.control.startEntry(3);
     r.settle();
     QCOMPARE(r.dialogs.messages.size(), 1);
-    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.playlist.playIndex(), 0);
     QCOMPARE(r.player.fileName(), paths[0]);
     QVERIFY(r.transportTimer.isActive()); // switched on again by the successful start
     QVERIFY(!r.seekPreviewTimer.isActive());
@@ -310,7 +283,7 @@ void PlaylistCommandsTest::bothEntriesMissingTriesOnceAndStops() {
     r.settle();
     QCOMPARE(r.dialogs.messages.size(), 1); // no second message for the entry tried unchecked
     QCOMPARE(r.player.loads, QStringList{r.missing("b.mp4")});
-    QCOMPARE(r.state.playIndex, 1);
+    QCOMPARE(r.playlist.playIndex(), 1);
     QCOMPARE(r.playlist.selectedIndex(), 1);
     QVERIFY(!r.transportTimer.isActive());
     QCOMPARE(r.player.state(), MediaState::Unavailable);
@@ -331,7 +304,7 @@ void PlaylistCommandsTest::clickOnMissingEntryWithShift() {
     QCOMPARE(r.dialogs.messages[1].text,
              "クリックしたファイル名は以下のとおりです\n" + r.missing("gone.mp4"));
     QCOMPARE(r.playlist.selectedIndex(), 1);
-    QCOMPARE(r.state.playIndex, 1);
+    QCOMPARE(r.playlist.playIndex(), 1);
     QCOMPARE(r.player.fileName(), paths[1]); // whatever played goes on
 }
 
@@ -367,12 +340,12 @@ void PlaylistCommandsTest::shiftClickShowsALongNameWhole() {
 void PlaylistCommandsTest::clickStartsEntryWithoutTouchingTimer() {
     Rig r;
     const QStringList paths = r.fill(3);
-    r.state.sliderGuard = 1;
+    const SliderGate::Guard guard = r.sliderGate.guard();
     r.control.playEntry(2, false);
     r.settle();
-    QCOMPARE(r.state.playIndex, 2);
+    QCOMPARE(r.playlist.playIndex(), 2);
     QCOMPARE(r.player.fileName(), paths[2]);
-    QCOMPARE(r.state.sliderGuard, 1);
+    QCOMPARE(r.sliderGate.guarded(), true);
     QVERIFY(r.dialogs.messages.isEmpty());
 }
 
@@ -408,14 +381,14 @@ void PlaylistCommandsTest::upDown() {
     Rig r;
     r.playlist.setEntries({"0", "1", "2", "3", "4"});
     r.playlist.select(selection);
-    r.state.playIndex = playIndex;
+    r.playlist.setPlayIndex(playIndex);
     if (up)
         r.control.moveUp();
     else
         r.control.moveDown();
     QCOMPARE(r.playlist.entries().join(""), order);
     QCOMPARE(r.playlist.selectedIndex(), newSelection);
-    QCOMPARE(r.state.playIndex, newPlayIndex);
+    QCOMPARE(r.playlist.playIndex(), newPlayIndex);
     QCOMPARE(r.view.scrolledHome, 1);
     QVERIFY(r.player.loads.isEmpty());
 }
@@ -453,7 +426,7 @@ void PlaylistCommandsTest::removal() {
     QCOMPARE(r.dialogs.messages[0].defaultButton, MessageButton::Yes);
     QCOMPARE(r.playlist.count(), 4);
     QVERIFY(!r.playlist.entries().contains(paths[removed]));
-    QCOMPARE(r.state.playIndex, newIndex);
+    QCOMPARE(r.playlist.playIndex(), newIndex);
     QCOMPARE(r.playlist.selectedIndex(), newIndex);
     QCOMPARE(r.player.loads, QStringList{paths[startedEntry]});
     QCOMPARE(r.player.currentTime(), MediaTime(0)); // from its beginning
@@ -483,7 +456,7 @@ void PlaylistCommandsTest::removalDeclinedRestoresSelection() {
     r.settle();
     QCOMPARE(r.playlist.count(), 4);
     QCOMPARE(r.playlist.selectedIndex(), 1);
-    QCOMPARE(r.state.playIndex, 1);
+    QCOMPARE(r.playlist.playIndex(), 1);
 }
 
 void PlaylistCommandsTest::clearAsksAndClears() {
@@ -504,7 +477,7 @@ void PlaylistCommandsTest::clearAsksAndClears() {
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(!r.transportTimer.isActive());
     QCOMPARE(r.player.state(), MediaState::Unavailable);
-    QCOMPARE(r.state.playIndex, 2); // kept until the next start
+    QCOMPARE(r.playlist.playIndex(), 2); // kept until the next start
 }
 
 void PlaylistCommandsTest::pressesOnEmptyListOrBesideEntries() {
@@ -559,7 +532,7 @@ void PlaylistCommandsTest::folderSearchCollectsDepthFirst() {
     QCOMPARE(r.dialogs.folderTitles, QStringList{"フォルダ選択"});
     QCOMPARE(r.playlist.count(), 1 + found.size());
     QCOMPARE(r.playlist.entries().mid(1), found);
-    QCOMPARE(r.state.playIndex, found.size());
+    QCOMPARE(r.playlist.playIndex(), found.size());
     QCOMPARE(r.player.fileName(), found.last());
 }
 
@@ -588,7 +561,7 @@ void PlaylistCommandsTest::folderSearchWithNothingFound() {
     QVERIFY(r.playlist.isEmpty());
     QVERIFY(r.player.loads.isEmpty());
     QVERIFY(r.dialogs.messages.isEmpty());
-    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.playlist.playIndex(), 0);
 
     const QStringList paths = r.fill(2);
     r.control.startEntry(1);
@@ -660,7 +633,7 @@ void PlaylistCommandsTest::openButton() {
     r.settle();
     QCOMPARE(r.playlist.count(), 3);
     QCOMPARE(r.playlist.at(2), r.dialogs.openFileAnswer);
-    QCOMPARE(r.state.playIndex, 2);
+    QCOMPARE(r.playlist.playIndex(), 2);
     QCOMPARE(r.player.fileName(), r.dialogs.openFileAnswer);
     QCOMPARE(r.view.scrolledHome, 1);
 
@@ -731,7 +704,7 @@ void PlaylistCommandsTest::laterStartSupersedesAPendingOne() {
     QVERIFY(failed.isEmpty());
     QCOMPARE(r.view.starts, 1);
     QCOMPARE(r.view.label, QString("second.mp4"));
-    QCOMPARE(r.state.playingFile, second);
+    QCOMPARE(r.commands.playing().path, second);
     QCOMPARE(r.player.fileName(), second);
     QCOMPARE(r.player.state(), MediaState::Playing);
 }
@@ -807,7 +780,7 @@ void PlaylistCommandsTest::staleAnswersAreDropped() {
     r.settle();
     QCOMPARE(outcomes, QStringList{"loaded"});
     QVERIFY(failed.isEmpty());
-    QCOMPARE(r.state.playingFile, newer);
+    QCOMPARE(r.commands.playing().path, newer);
     QCOMPARE(r.view.label, QString("newer.mp4"));
 }
 
@@ -885,10 +858,11 @@ void PlaylistCommandsTest::picturesOfAddressesStayInThePicturesFolder() {
     r.settle();
     qputenv("HOME", oldHome);
     QCOMPARE(r.player.fileName(), entry);
-    QVERIFY2(QDir::isAbsolutePath(r.state.fileDir), qPrintable(r.state.fileDir));
-    QVERIFY(r.state.fileDir.startsWith(home.path() + "/"));
-    QVERIFY(r.state.fileDir.endsWith("/"));
-    QCOMPARE(r.state.fileStem, stem);
+    QVERIFY2(QDir::isAbsolutePath(r.commands.playing().folder),
+             qPrintable(r.commands.playing().folder));
+    QVERIFY(r.commands.playing().folder.startsWith(home.path() + "/"));
+    QVERIFY(r.commands.playing().folder.endsWith("/"));
+    QCOMPARE(r.commands.playing().stem, stem);
     QCOMPARE(pictureFolderOf("/v/clip.mp4"), QString("/v/"));
     QCOMPARE(pictureStemOf("/v/clip.mp4"), QString("clip"));
 }

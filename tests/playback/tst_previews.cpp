@@ -23,7 +23,6 @@ struct Rig {
     const QString a = QStringLiteral("/m/a.mp4");
     const QString b = QStringLiteral("/m/b.mp4");
     const QString broken = QStringLiteral("/m/broken.mp4");
-    PlayerState state;
     FakeMediaPlayer mainPlayer;
     FakeMediaPlayer previewPlayer;
     FakeMediaPlayer subPlayer;
@@ -31,7 +30,7 @@ struct Rig {
     QTimer previewTimer;
     QTimer seekTimer;
     bool windowVisible = true;
-    ListPreview list{{state, previewPlayer, timeText, previewTimer}};
+    ListPreview list{{previewPlayer, timeText, previewTimer}};
     SeekPreview seek{{subPlayer, timeText, seekTimer, [this] { return windowVisible; }}};
 
     // Lets the players answer their asynchronous loads.
@@ -129,7 +128,7 @@ void TestPreviews::listReloadsOncePerEntryFromTheStart() {
     rig.settle();
     QCOMPARE(rig.previewPlayer.loads, (QStringList{rig.a, rig.b, rig.a}));
     QCOMPARE(rig.previewPlayer.currentTime(), 0);
-    QCOMPARE(rig.state.previewFile, rig.a);
+    QCOMPARE(rig.list.loadedFile(), rig.a);
     QCOMPARE(names.count(), 6); // the name on every move
     QCOMPARE(names.last().at(0).toString(), QStringLiteral("a.mp4"));
     QVERIFY(rig.previewTimer.isActive());
@@ -182,7 +181,7 @@ void TestPreviews::listLeaveClearsAndComingBackStartsAgain() {
     QCOMPARE(rig.previewPlayer.state(), MediaState::Unavailable);
     QVERIFY(rig.previewPlayer.fileName().isEmpty());
     QVERIFY(!rig.previewTimer.isActive());
-    QVERIFY(rig.state.previewFile.isEmpty());
+    QVERIFY(rig.list.loadedFile().isEmpty());
     rig.list.enter();
     rig.list.moveOver(rig.a);
     rig.settle();
@@ -198,7 +197,7 @@ void TestPreviews::listEnterForgetsThePreviewedFile() {
     rig.settle();
     rig.previewPlayer.advance(5 * kSecond);
     rig.list.enter();
-    QVERIFY(rig.state.previewFile.isEmpty());
+    QVERIFY(rig.list.loadedFile().isEmpty());
     rig.list.moveOver(rig.a);
     rig.settle();
     QCOMPARE(rig.previewPlayer.loads.count(), 2);
@@ -215,7 +214,7 @@ void TestPreviews::listFailedLoadIsTriedAgain() {
     // The name shows and nothing plays.
     QCOMPARE(names.last().at(0).toString(), QStringLiteral("broken.mp4"));
     QCOMPARE(rig.previewPlayer.state(), MediaState::Unavailable);
-    QVERIFY(rig.state.previewFile.isEmpty());
+    QVERIFY(rig.list.loadedFile().isEmpty());
     rig.list.moveOver(rig.broken);
     rig.settle();
     // Back over the entry that played before the failure: it plays again
@@ -224,13 +223,13 @@ void TestPreviews::listFailedLoadIsTriedAgain() {
     rig.settle();
     QCOMPARE(rig.previewPlayer.loads, (QStringList{rig.a, rig.broken, rig.broken, rig.a}));
     QCOMPARE(rig.previewPlayer.state(), MediaState::Playing);
-    QCOMPARE(rig.state.previewFile, rig.a);
+    QCOMPARE(rig.list.loadedFile(), rig.a);
 
     Rig fresh;
     fresh.list.moveOver(fresh.broken);
     fresh.settle();
     QVERIFY(!fresh.previewTimer.isActive());
-    QVERIFY(fresh.state.previewFile.isEmpty());
+    QVERIFY(fresh.list.loadedFile().isEmpty());
 }
 
 void TestPreviews::listOverNoEntryChangesNothing() {
@@ -245,7 +244,7 @@ void TestPreviews::listOverNoEntryChangesNothing() {
 
 void TestPreviews::listTimerShowsThePreviewPosition() {
     Rig rig;
-    rig.state.fileStem = QStringLiteral("main");
+    const QString fileStem = QStringLiteral("main");
     QSignalSpy times(&rig.list, &ListPreview::timeShown);
     rig.list.moveOver(rig.a);
     rig.settle();
@@ -254,7 +253,7 @@ void TestPreviews::listTimerShowsThePreviewPosition() {
     QVERIFY(times.wait(2000));
     QCOMPARE(times.last().at(0).toString(), QStringLiteral("00:01:05"));
     // The stem follows the preview's position.
-    QCOMPARE(snapshotStem(rig.state.fileStem, rig.previewPlayer.currentTime()),
+    QCOMPARE(snapshotStem(fileStem, rig.previewPlayer.currentTime()),
              QStringLiteral("main_00-01-05"));
 }
 

@@ -44,13 +44,12 @@ void TestPreviewsMpv::initTestCase() {
 }
 
 void TestPreviewsMpv::listPreviewReloadsOnlyOnAChangeOfEntry() {
-    PlayerState state;
     auto mainPlayer =
         m_backend.createPlayer(QStringLiteral("MediaPlayer_main"), PlayerProfile::Main);
     auto player = m_backend.createPlayer(QStringLiteral("MediaPlayer_pre"), PlayerProfile::Preview);
     TimeText timeText(*mainPlayer);
     QTimer timer;
-    ListPreview preview({state, *player, timeText, timer});
+    ListPreview preview({*player, timeText, timer});
     const QString clip = media("clip.mp4");
     const QString red = media("red.mp4");
 
@@ -91,7 +90,7 @@ void TestPreviewsMpv::listPreviewReloadsOnlyOnAChangeOfEntry() {
 
     // An entry that is no media: nothing plays, the next move tries again.
     preview.moveOver(media("notmedia.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(state.previewFile.isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(preview.loadedFile().isEmpty(), kWaitMs);
     QCOMPARE(player->state(), MediaState::Unavailable);
 }
 

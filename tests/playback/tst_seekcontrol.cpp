@@ -24,9 +24,10 @@ struct Rig {
         stepTimer.setInterval(500);
     }
     SeekControl::Deps deps() {
-        return {state, player, stepTimer,
+        return {player, stepTimer,
                 SeekControl::Slider{[this] { return value; }, [this] { return maximum; },
-                                    [this](double v) { write(v); }}};
+                                    [this](double v) { write(v); }},
+                gate};
     }
     void write(double v) {
         v = std::clamp(v, 0.0, maximum);
@@ -37,14 +38,13 @@ struct Rig {
     }
     // The transport's last tick put the slider at the position.
     void follow() {
-        state.sliderGuard = 1;
+        const SliderGate::Guard guard = gate.guard();
         write(static_cast<double>(player.currentTime()) / kSecond);
-        state.sliderGuard = 0;
     }
 
     FakeMediaPlayer fake;
     FakeMediaPlayer& player = fake;
-    PlayerState state;
+    SliderGate gate;
     QTimer stepTimer;
     double value = 0;
     double maximum = 600;
@@ -215,10 +215,11 @@ void SeekControlTest::sliderFocusedNetEffects() {
 
 void SeekControlTest::sliderChangeSeeksOnlyWithGuardDown() {
     Rig r;
-    r.state.sliderGuard = 1;
-    r.write(42.5);
-    QVERIFY(r.player.seekRequests.isEmpty());
-    r.state.sliderGuard = 0;
+    {
+        const SliderGate::Guard guard = r.gate.guard();
+        r.write(42.5);
+        QVERIFY(r.player.seekRequests.isEmpty());
+    }
     r.write(42.0000000251); // rounded to the nearest unit
     QCOMPARE(r.player.seekRequests, QList<MediaTime>{420'000'000});
     r.write(42.0000000251); // unchanged: no change reported, no seek
@@ -298,7 +299,7 @@ void SeekControlTest::playStep() {
     Rig r;
     r.stepTimer.start();
     r.control.stepChanged(box);
-    QCOMPARE(r.state.stepSeconds, seconds);
+    QCOMPARE(r.control.stepSeconds(), seconds);
     QCOMPARE(r.stepTimer.isActive(), seconds != 0);
     QCOMPARE(r.stepTimer.interval(), 500);
     r.maximum = 2000;
@@ -313,11 +314,11 @@ void SeekControlTest::playStepLeavesAHeldThumbAlone() {
     Rig r;
     r.control.stepChanged(30);
     r.value = 100;
-    r.state.sliderHeld = true;
+    r.gate.setHeld(true);
     r.control.stepTick();
     QCOMPARE(r.value, 100.0);
     QVERIFY(r.player.seekRequests.isEmpty());
-    r.state.sliderHeld = false;
+    r.gate.setHeld(false);
     r.control.stepTick();
     QCOMPARE(r.value, 130.0);
 }

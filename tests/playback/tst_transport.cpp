@@ -1,8 +1,4 @@
-#include "FakeDialogs.h"
-#include "FakeMediaPlayer.h"
-#include "TestUtil.h"
-#include "playback/PlaylistCommands.h"
-#include "playback/Transport.h"
+#include "PlaybackRig.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,15 +14,12 @@ constexpr MediaTime kSecond = kUnitsPerSecond;
 
 // The transport with its playlist, commands and timer over real files in a
 // temporary folder. The timer is never left to fire: the test ticks.
-struct Rig {
-    Rig()
-        : timeText(player),
-          commands({playlist, state, player, dialogs, timeText, timer, seekPreviewTimer}),
-          transport({playlist, state, player, commands, timeText, timer}) {
+struct Rig : PlaybackRig {
+    Rig() {
         timer.setInterval(100);
         QObject::connect(&transport, &Transport::sliderFollowed, [this](double s) {
             slider = s;
-            guardWhileSliding = state.sliderGuard;
+            guardWhileSliding = sliderGate.guarded() ? 1 : 0;
         });
         QObject::connect(&transport, &Transport::barFollowed, [this](double s) { bar = s; });
         QObject::connect(&transport, &Transport::currentTimeWritten,
@@ -58,7 +51,7 @@ struct Rig {
     QString phase() const {
         const bool on = timer.isActive();
         const MediaState p = fake.state();
-        if (state.nextPending)
+        if (transport.advancePending())
             return on ? "AdvancePending" : "AdvanceHeld";
         if (on)
             return "Following";
@@ -80,23 +73,8 @@ struct Rig {
             settle();
         }
     }
-    // Waits, bounded, until no load of the commands is pending.
-    void settle() {
-        QVERIFY(QTest::qWaitFor([this] { return !commands.loadPending(); }, 5000));
-        QCoreApplication::processEvents();
-    }
-
-    QTemporaryDir dir;
-    FakeMediaPlayer fake;
-    FakeMediaPlayer& player = fake;
-    FakeDialogs dialogs;
-    PlayerState state;
-    Playlist playlist;
-    QTimer timer;
-    QTimer seekPreviewTimer;
-    TimeText timeText;
-    PlaylistCommands commands;
-    Transport transport;
+    FakeMediaPlayer& fake = player;
+    QTimer& timer = transportTimer;
 
     double slider = -1;
     double bar = -1;
@@ -281,7 +259,7 @@ void TransportTest::transitions() {
     event(r);
     r.settle();
     QCOMPARE(r.phase(), toPhase);
-    QCOMPARE(r.state.playIndex, playIndex);
+    QCOMPARE(r.playlist.playIndex(), playIndex);
     QCOMPARE(r.fake.fileName().isEmpty() ? QString("-") : namePart(r.fake.fileName()), playing);
     // No entry is loaded again behind the test's back.
     if (toPhase == "Following" && fromPhase == "Following" && playIndex == 0)
@@ -296,17 +274,17 @@ void TransportTest::followingUpdatesSliderBarAndTimeBox() {
     r.fill(1);
     r.fake.addMedia(r.entry(0), 7200 * kSecond);
     r.click(0);
-    r.state.fileStem = "clip";
+    const QString fileStem = "clip";
     r.fake.advance(3725 * kSecond + kSecond / 2);
     const int seeks = r.fake.seekCount;
     r.tick();
     QCOMPARE(r.slider, 3725.5);
     QCOMPARE(r.guardWhileSliding, 1);
-    QCOMPARE(r.state.sliderGuard, 0);
+    QCOMPARE(r.sliderGate.guarded(), false);
     QCOMPARE(r.bar, 3725.5);
     QCOMPARE(r.timeBox, QString("01:02:05"));
     QCOMPARE(r.timeHint, QString("残り=00:57:54"));
-    QCOMPARE(snapshotStem(r.state.fileStem, r.fake.currentTime()), QString("clip_01-02-05"));
+    QCOMPARE(snapshotStem(fileStem, r.fake.currentTime()), QString("clip_01-02-05"));
     QCOMPARE(r.titles, 1);
     QCOMPARE(r.fake.seekCount, seeks); // following never seeks
     QCOMPARE(r.phase(), QString("Following"));
@@ -320,14 +298,14 @@ void TransportTest::heldSliderIsLeftAloneWhileTheRestFollows() {
     r.fake.advance(5 * kSecond);
     r.tick();
     QCOMPARE(r.slider, 5.0);
-    r.state.sliderHeld = true;
+    r.sliderGate.setHeld(true);
     r.fake.advance(2 * kSecond);
     r.tick(3);
     QCOMPARE(r.slider, 5.0);
     QCOMPARE(r.bar, 7.0);
     QCOMPARE(r.timeBox, QString("00:00:07"));
     QCOMPARE(r.titles, 4);
-    r.state.sliderHeld = false;
+    r.sliderGate.setHeld(false);
     r.tick();
     QCOMPARE(r.slider, 7.0);
 }
@@ -353,7 +331,7 @@ void TransportTest::missingEntriesAreSkippedOnePerTick() {
     r.click(2);
     r.fake.playToEnd();
     r.tick(); // the end is seen
-    QCOMPARE(r.state.nextPending, true);
+    QCOMPARE(r.transport.advancePending(), true);
     QCOMPARE(r.fake.state(), MediaState::Unavailable);
     r.tick();
     QCOMPARE(r.playlist.selectedIndex(), 3);
@@ -388,7 +366,7 @@ void TransportTest::lastEntryWrapsToFirst() {
     r.click(2);
     r.fake.playToEnd();
     r.tick(2);
-    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.playlist.playIndex(), 0);
     QCOMPARE(r.playlist.selectedIndex(), 0);
     QCOMPARE(r.fake.fileName(), r.entry(0));
 }
@@ -413,7 +391,7 @@ void TransportTest::stopWhilePendingThenUserStart() {
     r.click(0);
     r.fake.playToEnd();
     r.tick(2); // end, then entry 1 is missing
-    QCOMPARE(r.state.playIndex, 1);
+    QCOMPARE(r.playlist.playIndex(), 1);
     r.commands.togglePlay();
     QCOMPARE(r.phase(), QString("AdvanceHeld"));
     QVERIFY(!r.timer.isActive()); // no tick comes while held
@@ -421,7 +399,7 @@ void TransportTest::stopWhilePendingThenUserStart() {
     QCOMPARE(r.phase(), QString("AdvancePending"));
     QCOMPARE(r.fake.fileName(), r.entry(3));
     r.tick(); // the first tick starts the entry after the one just started
-    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.playlist.playIndex(), 0);
     QCOMPARE(r.fake.fileName(), r.entry(0));
     QCOMPARE(r.phase(), QString("Following"));
 }
@@ -438,7 +416,7 @@ void TransportTest::allMissingWalkTheSelection() {
     for (int i = 0; i < 7; ++i) {
         r.tick();
         walked.append(r.playlist.selectedIndex());
-        QCOMPARE(r.state.playIndex, walked.last());
+        QCOMPARE(r.playlist.playIndex(), walked.last());
     }
     QCOMPARE(walked, QList<int>({2, 0, 1, 2, 0, 1, 2}));
     QCOMPARE(r.phase(), QString("AdvancePending"));
@@ -498,7 +476,7 @@ void TransportTest::fileLostByThePlayerCountsAsEnded() {
     QCOMPARE(r.titles, 2);
     QCOMPARE(r.slider, 0.0);
     QCOMPARE(r.bar, 0.0);
-    QCOMPARE(r.state.sliderGuard, 0);
+    QCOMPARE(r.sliderGate.guarded(), false);
     QCOMPARE(r.phase(), QString("AdvancePending"));
     r.tick();
     QCOMPARE(r.fake.fileName(), r.entry(1));
@@ -544,7 +522,7 @@ void TransportTest::stillPictureIsShownThenTheListMovesOn() {
         QCOMPARE(r.fake.loads, QStringList{entry});
         return;
     }
-    QCOMPARE(r.state.playIndex, 0);
+    QCOMPARE(r.playlist.playIndex(), 0);
     QCOMPARE(r.fake.fileName(), r.entry(0));
     QCOMPARE(r.phase(), QString("Following"));
     QCOMPARE(r.fake.loads, QStringList({entry, r.entry(0)}));
@@ -595,7 +573,7 @@ void TransportTest::stopDuringAStepHoldsForTheEntryFound() {
     QVERIFY(QTest::qWaitFor([&r] { return r.fake.fileName() == r.entry(2); }, 5000));
     r.settle();
     QCOMPARE(r.phase(), QString("Paused"));
-    QCOMPARE(r.state.playIndex, 2);
+    QCOMPARE(r.playlist.playIndex(), 2);
 }
 
 QTEST_GUILESS_MAIN(TransportTest)

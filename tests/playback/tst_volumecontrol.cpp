@@ -29,9 +29,8 @@ struct Rig {
         if (withFile)
             player.load("/m/a.mp4");
     }
-    PlayerState state;
     FakeMediaPlayer player;
-    VolumeControl control{state, player};
+    VolumeControl control{player};
 };
 
 // A point on the dial's circle at screen angle `degrees` (clockwise from
@@ -132,19 +131,19 @@ void TestVolumeControl::press() {
     QFETCH(float, dialAfter);
     QFETCH(bool, armed);
     Rig rig;
-    rig.state.dialAngle = before;
-    rig.state.volumeLevel = 0.3f;
+    rig.control.setDialAngle(before);
+    rig.control.setLevel(0.3f);
     rig.player.setVolume(0.3f);
     QSignalSpy turned(&rig.control, &VolumeControl::rotationChanged);
 
     rig.control.press(Qt::MouseButton(button), offset);
 
-    QCOMPARE(rig.state.dialAngle, dialAfter);
+    QCOMPARE(rig.control.dialAngle(), dialAfter);
     QCOMPARE(rig.control.dragging(), armed);
     // A press turns nothing and leaves the volume alone.
     QCOMPARE(turned.count(), 0);
     QCOMPARE(rig.player.volume(), 0.3f);
-    QCOMPARE(rig.state.volumeLevel, 0.3f);
+    QCOMPARE(rig.control.level(), 0.3f);
 }
 
 void TestVolumeControl::dragFollowsAndStopsAtTheEnds() {
@@ -154,34 +153,34 @@ void TestVolumeControl::dragFollowsAndStopsAtTheEnds() {
     // From the top (135, volume 0.5) clockwise past the lower right dot.
     rig.control.press(Qt::LeftButton, at(270));
     rig.control.move(at(270));
-    QCOMPARE(rig.state.dialAngle, 135.0f);
+    QCOMPARE(rig.control.dialAngle(), 135.0f);
     QCOMPARE(turned.last().at(0).toFloat(), 135.0f);
-    QCOMPARE(rig.state.volumeLevel, 0.5f);
+    QCOMPARE(rig.control.level(), 0.5f);
     rig.control.move(at(0));
-    QCOMPARE(rig.state.dialAngle, 225.0f);
+    QCOMPARE(rig.control.dialAngle(), 225.0f);
     QVERIFY(rig.control.dragging());
     rig.control.move(at(60));
-    QCOMPARE(rig.state.dialAngle, 270.0f);
+    QCOMPARE(rig.control.dialAngle(), 270.0f);
     QCOMPARE(rig.control.mouseAngle(), 45.0f);
     QVERIFY(!rig.control.dragging());
-    QCOMPARE(rig.state.volumeLevel, 1.0f);
+    QCOMPARE(rig.control.level(), 1.0f);
     QCOMPARE(turned.last().at(0).toFloat(), 270.0f);
     // The drag has ended: further moves do nothing.
     const int turns = turned.count();
     rig.control.move(at(270));
     QCOMPARE(turned.count(), turns);
-    QCOMPARE(rig.state.dialAngle, 270.0f);
+    QCOMPARE(rig.control.dialAngle(), 270.0f);
 
     // Counter-clockwise past the lower left dot.
     rig.control.press(Qt::LeftButton, at(200));
     QVERIFY(rig.control.dragging());
     rig.control.move(at(150));
-    QVERIFY(near(rig.state.dialAngle, 15.0f));
+    QVERIFY(near(rig.control.dialAngle(), 15.0f));
     rig.control.move(at(120));
-    QCOMPARE(rig.state.dialAngle, 0.0f);
+    QCOMPARE(rig.control.dialAngle(), 0.0f);
     QCOMPARE(rig.control.mouseAngle(), 135.0f);
     QVERIFY(!rig.control.dragging());
-    QCOMPARE(rig.state.volumeLevel, 0.0f);
+    QCOMPARE(rig.control.level(), 0.0f);
     QCOMPARE(turned.last().at(0).toFloat(), 0.0f);
 }
 
@@ -193,12 +192,12 @@ void TestVolumeControl::armedDragOutlivesReleaseAwayFromTheDial() {
     QVERIFY(rig.control.dragging());
     // The pointer comes back over the dial without a button held.
     rig.control.move(at(0));
-    QCOMPARE(rig.state.dialAngle, 225.0f);
+    QCOMPARE(rig.control.dialAngle(), 225.0f);
     QVERIFY(rig.control.dragging());
     rig.control.release();
     QVERIFY(!rig.control.dragging());
     rig.control.move(at(180));
-    QCOMPARE(rig.state.dialAngle, 225.0f);
+    QCOMPARE(rig.control.dialAngle(), 225.0f);
 }
 
 void TestVolumeControl::wheel_data() {
@@ -246,13 +245,13 @@ void TestVolumeControl::wheel() {
     Rig rig;
     rig.control.press(Qt::LeftButton, at(300)); // mouse angle 300
     rig.control.release();
-    rig.state.dialAngle = before;
+    rig.control.setDialAngle(before);
     QSignalSpy turned(&rig.control, &VolumeControl::rotationChanged);
     const float volumeBefore = rig.player.volume();
 
     rig.control.wheel(delta, Qt::KeyboardModifiers(modifiers));
 
-    QCOMPARE(rig.state.dialAngle, after);
+    QCOMPARE(rig.control.dialAngle(), after);
     QCOMPARE(rig.control.mouseAngle(), mouseAfter < 0 ? 300.0f : mouseAfter);
     if (!turns) {
         QCOMPARE(turned.count(), 0);
@@ -269,10 +268,10 @@ void TestVolumeControl::wheelAtAnEndEndsADrag() {
     rig.control.press(Qt::LeftButton, at(315)); // dial angle 180
     QVERIFY(rig.control.dragging());
     rig.control.wheel(-120, Qt::ShiftModifier);
-    QCOMPARE(rig.state.dialAngle, 210.0f);
+    QCOMPARE(rig.control.dialAngle(), 210.0f);
     QVERIFY(rig.control.dragging());
     rig.control.wheel(-120, Qt::ControlModifier);
-    QCOMPARE(rig.state.dialAngle, 270.0f);
+    QCOMPARE(rig.control.dialAngle(), 270.0f);
     QVERIFY(!rig.control.dragging());
 }
 
@@ -280,18 +279,18 @@ void TestVolumeControl::firstWheelTurnStartsFromZero() {
     // At start the dial shows the saved volume while its angle is 0.
     for (const auto& [delta, angle] : {std::pair{120, 0.0f}, std::pair{-120, 10.0f}}) {
         Rig rig;
-        QCOMPARE(rig.state.dialAngle, 0.0f);
+        QCOMPARE(rig.control.dialAngle(), 0.0f);
         rig.control.wheel(delta, Qt::NoModifier);
-        QCOMPARE(rig.state.dialAngle, angle);
-        QVERIFY(near(rig.state.volumeLevel, std::nearbyint(angle / 270.0f * 100.0f) / 100.0f));
+        QCOMPARE(rig.control.dialAngle(), angle);
+        QVERIFY(near(rig.control.level(), std::nearbyint(angle / 270.0f * 100.0f) / 100.0f));
     }
     // A press in the gap sets the angle to 0 too; the next turn toward the
     // user gives 10 degrees.
     Rig rig;
-    rig.state.dialAngle = 200.0f;
+    rig.control.setDialAngle(200.0f);
     rig.control.press(Qt::LeftButton, at(100));
     rig.control.wheel(-120, Qt::NoModifier);
-    QCOMPARE(rig.state.dialAngle, 10.0f);
+    QCOMPARE(rig.control.dialAngle(), 10.0f);
 }
 
 void TestVolumeControl::volumeLevelIsThePlayersReadBack() {
@@ -299,25 +298,25 @@ void TestVolumeControl::volumeLevelIsThePlayersReadBack() {
     Rig rig;
     rig.control.wheel(-120, Qt::NoModifier);
     QCOMPARE(rig.player.volume(), 0.04f);
-    QCOMPARE(rig.state.volumeLevel, 0.04f);
-    QCOMPARE(rig.state.dialAngle, 10.0f);
+    QCOMPARE(rig.control.level(), 0.04f);
+    QCOMPARE(rig.control.dialAngle(), 10.0f);
 }
 
 void TestVolumeControl::withoutAFileTheDialsOwnValueIsKept() {
     // The player reads 1 without media; that would make the next file play
     // at full volume.
     Rig rig(false);
-    rig.state.volumeLevel = 0.5f;
+    rig.control.setLevel(0.5f);
     QCOMPARE(rig.player.volume(), 1.0f);
     rig.control.wheel(-120, Qt::NoModifier);
-    QCOMPARE(rig.state.volumeLevel, 10.0f / 270.0f);
+    QCOMPARE(rig.control.level(), 10.0f / 270.0f);
     rig.control.press(Qt::LeftButton, at(270));
     rig.control.move(at(0));
-    QCOMPARE(rig.state.volumeLevel, 225.0f / 270.0f);
+    QCOMPARE(rig.control.level(), 225.0f / 270.0f);
     // Once a file is open, the player's read-back counts again.
     rig.player.load("/m/a.mp4");
     rig.control.move(at(270));
-    QCOMPARE(rig.state.volumeLevel, 0.5f);
+    QCOMPARE(rig.control.level(), 0.5f);
 }
 
 void TestVolumeControl::levelBars_data() {

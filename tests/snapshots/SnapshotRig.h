@@ -6,10 +6,10 @@
 #include "FakeFrameSource.h"
 #include "FakeKeyState.h"
 #include "FakeMediaPlayer.h"
-#include "playback/PlayerState.h"
-#include "playback/Playlist.h"
-#include "playback/TimeText.h"
+#include "playback/PlaybackContext.h"
+#include "playback/PlaylistCommands.h"
 #include "snapshots/CommandGate.h"
+#include "snapshots/SnapshotSize.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,9 +20,9 @@ namespace velumo::test {
 inline constexpr MediaTime kSecond = kUnitsPerSecond;
 
 // The shared pieces every snapshot command works with: a main and a snapshot
-// player over fake media, a playlist, the state with the playing file in a
-// temporary folder, the command gate, and fakes of the frame source, dialogs,
-// busy state, keys and clipboard.
+// player over fake media, a playlist, the playing file in a temporary
+// folder, the snapshot size, the playback context, the command gate, and
+// fakes of the frame source, dialogs, busy state, keys and clipboard.
 struct SnapshotRig {
     SnapshotRig() : timeText(mainPlayer) {}
 
@@ -42,12 +42,12 @@ struct SnapshotRig {
         mainPlayer.setCurrentTime(position);
         mainPlayer.play();
         const QFileInfo info(path);
-        state.fileDir = info.absolutePath() + QLatin1Char('/');
-        state.fileStem = info.completeBaseName();
-        state.playingFile = path;
-        state.durationSec =
+        playing.folder = info.absolutePath() + QLatin1Char('/');
+        playing.stem = info.completeBaseName();
+        playing.path = path;
+        playing.durationSec =
             static_cast<float>(mainPlayer.duration()) / static_cast<float>(kUnitsPerSecond);
-        state.unitsPerSecond = static_cast<float>(kUnitsPerSecond);
+        playing.unitsPerSecond = static_cast<float>(kUnitsPerSecond);
     }
 
     // Every file below the temporary folder that is not media, relative to
@@ -65,7 +65,8 @@ struct SnapshotRig {
     }
 
     QTemporaryDir dir;
-    PlayerState state;
+    PlayingFile playing;
+    SnapshotSize size;
     Playlist playlist;
     FakeMediaPlayer mainPlayer;
     FakeMediaPlayer snapshotPlayer;
@@ -73,6 +74,7 @@ struct SnapshotRig {
     TimeText timeText;
     FakeFrameSource frames;
     FakeDialogs dialogs;
+    PlaybackContext context{playlist, mainPlayer, timeText, dialogs};
     FakeBusyState busy;
     CommandGate gate;
     FakeKeyState keys;

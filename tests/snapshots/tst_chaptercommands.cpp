@@ -12,7 +12,7 @@ namespace {
 
 struct Rig : SnapshotRig {
     explicit Rig(const QLocale& locale = QLocale::c())
-        : commands(ChapterCommands::Deps{state, mainPlayer, dialogs, timeText, clock, locale}),
+        : commands(ChapterCommands::Deps{context, playing, clock, locale}),
           timeBox(&commands, &ChapterCommands::currentTimeWritten) {}
     ChapterCommands commands;
     QSignalSpy timeBox;

@@ -15,8 +15,8 @@ namespace {
 
 struct Rig : SnapshotRig {
     Rig()
-        : run(ContinuousRun::Deps{state, playlist, mainPlayer, snapshotPlayer, frames, dialogs,
-                                  keys, clipboard, busy, gate}),
+        : run(ContinuousRun::Deps{context, playing, size, snapshotPlayer, frames, keys, clipboard,
+                                  busy, gate}),
           done(&run, &ContinuousRun::finished), cleared(&run, &ContinuousRun::timeListCleared),
           panelShown(&run, &ContinuousRun::chapterPanelRequested) {
         QObject::connect(&run, &ContinuousRun::chapterPicture,

@@ -17,10 +17,9 @@ namespace {
 // state.
 struct Rig : SnapshotRig {
     Rig()
-        : snapshots(Snapshots::Deps{state, playlist, mainPlayer, snapshotPlayer, frames, dialogs,
-                                    timeText, busy, gate}),
-          run(ContinuousRun::Deps{state, playlist, mainPlayer, snapshotPlayer, frames, dialogs,
-                                  keys, clipboard, busy, gate}),
+        : snapshots(Snapshots::Deps{context, playing, size, snapshotPlayer, frames, busy, gate}),
+          run(ContinuousRun::Deps{context, playing, size, snapshotPlayer, frames, keys, clipboard,
+                                  busy, gate}),
           snapDone(&snapshots, &Snapshots::finished), runDone(&run, &ContinuousRun::finished),
           panelShown(&run, &ContinuousRun::chapterPanelRequested) {}
 
@@ -183,7 +182,7 @@ void TestSnapshotCommands::picturesKeepTheirFileFolder() {
     QFETCH(QStringList, expected);
     Rig rig;
     rig.playClip();
-    rig.state.durationSec = 160.0f; // three shots for a run
+    rig.playing.durationSec = 160.0f; // three shots for a run
     QVERIFY(QDir(rig.dir.path()).mkpath(QStringLiteral("other")));
     const QString other = rig.dir.filePath(QStringLiteral("other/next.mp4"));
     rig.mainPlayer.addMedia(other, 300 * kSecond);
@@ -191,9 +190,9 @@ void TestSnapshotCommands::picturesKeepTheirFileFolder() {
     rig.frames.onStart = [&](const IFrameSource::Request&) {
         if (std::exchange(moved, true))
             return;
-        rig.state.fileDir = QFileInfo(other).absolutePath() + QLatin1Char('/');
-        rig.state.fileStem = QStringLiteral("next");
-        rig.state.playingFile = other;
+        rig.playing.folder = QFileInfo(other).absolutePath() + QLatin1Char('/');
+        rig.playing.stem = QStringLiteral("next");
+        rig.playing.path = other;
     };
 
     rig.press(command);

@@ -12,8 +12,7 @@ namespace {
 
 struct Rig : SnapshotRig {
     Rig()
-        : snapshots(Snapshots::Deps{state, playlist, mainPlayer, snapshotPlayer, frames, dialogs,
-                                    timeText, busy, gate}),
+        : snapshots(Snapshots::Deps{context, playing, size, snapshotPlayer, frames, busy, gate}),
           done(&snapshots, &Snapshots::finished),
           hideDialog(&snapshots, &Snapshots::sizeDialogHideRequested),
           timeBox(&snapshots, &Snapshots::currentTimeWritten) {}
@@ -112,8 +111,7 @@ void TestSnapshots::reducedOfAnotherEntry() {
     rig.playlist.append({other});
     rig.playlist.select(1);
     rig.play(playing, 125 * kSecond);
-    rig.state.snapWidth = 320;
-    rig.state.snapHeight = 200;
+    rig.size.set(320, 200);
     float volumeWhileUsed = -1;
     rig.frames.onStart = [&](const IFrameSource::Request&) {
         volumeWhileUsed = rig.snapshotPlayer.volume();

@@ -53,10 +53,9 @@ struct Rig {
           snapshotPlayer(
               backend.createPlayer(QStringLiteral("MediaPlayer_snap"), PlayerProfile::Snapshot)),
           timeText(*mainPlayer),
-          snapshots(Snapshots::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
-                                    timeText, busy, gate}),
-          run(ContinuousRun::Deps{state, playlist, *mainPlayer, *snapshotPlayer, frames, dialogs,
-                                  keys, clipboard, busy, gate}) {
+          snapshots(Snapshots::Deps{context, playing, size, *snapshotPlayer, frames, busy, gate}),
+          run(ContinuousRun::Deps{context, playing, size, *snapshotPlayer, frames, keys, clipboard,
+                                  busy, gate}) {
         window.resize(480, 360);
         view = backend.createView(*mainPlayer, &window);
         view->widget()->setGeometry(0, 0, 480, 360);
@@ -64,16 +63,16 @@ struct Rig {
         QFile::copy(media(QStringLiteral("moving.mp4")), clip);
         playlist.setEntries({clip});
         playlist.select(0);
-        state.fileDir = dir.path() + QLatin1Char('/');
-        state.fileStem = QStringLiteral("moving");
+        playing.folder = dir.path() + QLatin1Char('/');
+        playing.stem = QStringLiteral("moving");
     }
 
     bool start() {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window) || !loadAndWait(*mainPlayer, clip))
             return false;
-        state.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
-        state.unitsPerSecond = float(kUnitsPerSecond); // as a started file sets it
+        playing.durationSec = float(double(mainPlayer->duration()) / kUnitsPerSecond);
+        playing.unitsPerSecond = float(kUnitsPerSecond); // as a started file sets it
         return true;
     }
 
@@ -91,12 +90,14 @@ struct Rig {
     std::unique_ptr<IMediaPlayer> snapshotPlayer;
     QWidget window;
     IMediaView* view = nullptr;
-    PlayerState state;
+    PlayingFile playing;
+    SnapshotSize size;
     Playlist playlist;
     FakeClock clock;
     TimeText timeText;
     PlayerFrameSource frames;
     FakeDialogs dialogs;
+    PlaybackContext context{playlist, *mainPlayer, timeText, dialogs};
     FakeBusyState busy;
     CommandGate gate;
     FakeKeyState keys;
@@ -238,8 +239,8 @@ void TestSnapshotsMpv::chapterRun() {
     // A click on the seventh thumbnail seeks the main player to line 7's
     // time and plays.
     QCOMPARE(timeLines.size(), 20);
-    ChapterCommands commands(ChapterCommands::Deps{rig.state, *rig.mainPlayer, rig.dialogs,
-                                                   rig.timeText, rig.clock, QLocale::c()});
+    ChapterCommands commands(
+        ChapterCommands::Deps{rig.context, rig.playing, rig.clock, QLocale::c()});
     commands.jumpTo(7, timeLines);
     const std::optional<float> seventh = readChapterTimeLine(timeLines[6], QLocale::c());
     QVERIFY(seventh);

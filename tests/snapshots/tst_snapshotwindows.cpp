@@ -6,16 +6,17 @@
 #include "FakeMediaPlayer.h"
 #include "TestUtil.h"
 #include "WindowRig.h"
+#include "app/Session.h"
 #include "forms/AboutWindow.h"
 #include "forms/BusyState.h"
 #include "forms/ChapterPanel.h"
 #include "forms/ContinuousDialog.h"
 #include "forms/MainWindow.h"
-#include "forms/SnapshotControls.h"
 #include "forms/SnapshotSizeDialog.h"
 #include "forms/ViewWindow.h"
 #include "forms/Widgets.h"
 #include "forms/widgets/DropDownNumber.h"
+#include "snapshots/ContinuousRun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -97,7 +98,8 @@ private slots:
 };
 
 void TestSnapshotWindows::sizeDialogLayout() {
-    SnapshotSizeDialog dialog;
+    SnapshotSize size;
+    SnapshotSizeDialog dialog(size);
     QCOMPARE(dialog.objectName(), QStringLiteral("Form6"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Velumo 縮小版スナップショットの大きさ設定"));
     QCOMPARE(dialog.size(), QSize(335, 107));
@@ -127,11 +129,9 @@ void TestSnapshotWindows::sizeDialogLayout() {
 // Shown with the size in force; "デフォルト" and "リセット" only fill the
 // boxes; "設定する" applies them; boxes keep to 50..1000.
 void TestSnapshotWindows::sizeDialogCommands() {
-    PlayerState state;
-    state.snapWidth = 640;
-    state.snapHeight = 360;
-    SnapshotSizeDialog dialog;
-    dialog.setState(&state);
+    SnapshotSize state;
+    state.set(640, 360);
+    SnapshotSizeDialog dialog(state);
     dialog.show();
     QCOMPARE(dialog.widthBox()->value(), 640.0);
     QCOMPARE(dialog.heightBox()->value(), 360.0);
@@ -139,7 +139,7 @@ void TestSnapshotWindows::sizeDialogCommands() {
     child<QPushButton>(&dialog, "btnDef")->click();
     QCOMPARE(dialog.widthBox()->value(), 500.0);
     QCOMPARE(dialog.heightBox()->value(), 320.0);
-    QCOMPARE(state.snapWidth, 640);
+    QCOMPARE(state.width(), 640);
     child<QPushButton>(&dialog, "btnReset")->click();
     QCOMPARE(dialog.widthBox()->value(), 640.0);
 
@@ -149,15 +149,15 @@ void TestSnapshotWindows::sizeDialogCommands() {
     QCOMPARE(dialog.heightBox()->value(), 50.0);
     dialog.heightBox()->setValue(120.5);
     child<QPushButton>(&dialog, "btnSettei")->click();
-    QCOMPARE(state.snapWidth, 1000);
-    QCOMPARE(state.snapHeight, 120); // halves to even
+    QCOMPARE(state.width(), 1000);
+    QCOMPARE(state.height(), 120); // halves to even
     QVERIFY(dialog.isVisible());
 
     // Defaults then closing leaves the size as it was; the next showing
     // resets to the size in force.
     child<QPushButton>(&dialog, "btnDef")->click();
     dialog.close();
-    QCOMPARE(state.snapWidth, 1000);
+    QCOMPARE(state.width(), 1000);
     dialog.show();
     QCOMPARE(dialog.widthBox()->value(), 1000.0);
     child<QPushButton>(&dialog, "btnDef")->click();
@@ -234,7 +234,7 @@ void TestSnapshotWindows::continuousDialogStartsAt60() {
 }
 
 void TestSnapshotWindows::chapterPanelLayout() {
-    ChapterPanel panel;
+    ChapterPanel panel(nullptr, QLocale::c());
     QCOMPARE(panel.objectName(), QStringLiteral("Form5"));
     QCOMPARE(panel.windowTitle(),
              QStringLiteral("Velumo チャプターパネル") + QChar(0x3000) +
@@ -267,9 +267,8 @@ void TestSnapshotWindows::chapterPanelLayout() {
 // back from the list; a click reports the view's number; the grid is read
 // from the panel as shown.
 void TestSnapshotWindows::chapterPanelPicturesAndTimes() {
-    ChapterPanel panel;
     QLocale german(QLocale::German, QLocale::Germany);
-    panel.setServices(nullptr, german);
+    ChapterPanel panel(nullptr, german);
     QSignalSpy clicks(&panel, &ChapterPanel::thumbnailClicked);
     QImage wide(500, 320, QImage::Format_RGB32);
     wide.fill(Qt::red);
@@ -310,8 +309,7 @@ void TestSnapshotWindows::chapterPanelCloseQuestion() {
     QFETCH(bool, staysOpen);
     FakeDialogs dialogs;
     dialogs.answers = {MessageButton(answer)};
-    ChapterPanel panel;
-    panel.setServices(&dialogs, QLocale::c());
+    ChapterPanel panel(&dialogs, QLocale::c());
     QImage picture(50, 50, QImage::Format_RGB32);
     picture.fill(Qt::green);
     panel.setPicture(0, picture, 3.0f);
@@ -410,7 +408,7 @@ void TestSnapshotWindows::busyStateDeliversWherePointerWent() {
     busy.leave();
     QTRY_COMPARE_WITH_TIMEOUT(preview.state(), MediaState::Unavailable, 5000);
     QVERIFY(preview.fileName().isEmpty());
-    QVERIFY(rig.program().state().previewFile.isEmpty());
+    QVERIFY(rig.program().listPreview().loadedFile().isEmpty());
 
     // Back over the list while held: the move is delivered and the entry
     // plays again.
@@ -585,8 +583,8 @@ void TestSnapshotWindows::cancelWhileLoadingAbandonsRun() {
     // Time for the load to have answered and a run to have begun.
     QTest::qWait(200);
     QVERIFY(rig.frames.requests.isEmpty());
-    QVERIFY(!rig.program().snapshotControls().run().running());
-    QVERIFY(!rig.program().snapshotControls().busy().held());
+    QVERIFY(!rig.program().run().running());
+    QVERIFY(!rig.program().busy().held());
     QVERIFY(snapshotPlayer.fileName().isEmpty());
     QVERIFY(!snapshotPlayer.loadPending());
     QVERIFY(!QDir(rig.dir.filePath("_RENZOK")).exists());
@@ -602,7 +600,7 @@ void TestSnapshotWindows::closeDuringRunEndsItAfterPicture() {
     QVERIFY(rig.show());
     rig.play(QStringLiteral("clip.mp4"), 100, 5 * kSecond);
     rig.program().playlist().select(0);
-    QSignalSpy closed(&rig.mainWindow(), &MainWindow::closed);
+    QSignalSpy closed(&rig.program().session(), &Session::closed);
     rig.frames.onStart = [&](const IFrameSource::Request&) {
         if (rig.frames.requests.size() == 3)
             rig.mainWindow().close();
@@ -623,7 +621,7 @@ void TestSnapshotWindows::closeDuringRunEndsItAfterPicture() {
     QDir renzok(rig.dir.filePath("_RENZOK"));
     QCOMPARE(renzok.entryList(QDir::Files),
              (QStringList{"clip_00-00-15.jpg", "clip_00-00-25.jpg", "clip_00-00-35.jpg"}));
-    QVERIFY(!rig.program().snapshotControls().run().running());
+    QVERIFY(!rig.program().run().running());
 }
 
 QTEST_MAIN(TestSnapshotWindows)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/api/IWindowSystem.h"
+
 #include <QMargins>
 
 class QWidget;
@@ -20,5 +22,15 @@ void bringToFront(QWidget* widget);
 // native window is created if needed. Null margins when there is no answer
 // (no window manager, or another platform).
 QMargins expectedFrameMargins(QWidget* window, int timeoutMs = 500);
+
+// The window system of an X11 session (XWayland included) through the two
+// functions above.
+class X11WindowSystem final : public IWindowSystem {
+public:
+    void bringToFront(QWidget* widget) override { velumo::bringToFront(widget); }
+    QMargins expectedFrameMargins(QWidget* window, int timeoutMs) override {
+        return velumo::expectedFrameMargins(window, timeoutMs);
+    }
+};
 
 } // namespace velumo
