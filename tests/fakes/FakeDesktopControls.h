@@ -32,6 +32,12 @@ public:
             ++announcements;
         }
     }
+    void publishRate(double r) override {
+        if (rate != r) {
+            rate = r;
+            ++announcements;
+        }
+    }
     void publishAbilities(const DesktopAbilities& a) override {
         if (!(abilities == a)) {
             abilities = a;
@@ -57,6 +63,7 @@ public:
     DesktopTrack track;
     QList<DesktopTrack> tracks; // every announced track, in order
     double volume = -1;
+    double rate = 1.0;
     DesktopAbilities abilities;
     QList<MediaTime> seeks;
     bool fullScreen = false;

@@ -142,3 +142,34 @@ make film_halves.mp4 \
     -f lavfi -i "sine=frequency=440:duration=60" \
     -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a \
     $video $audio -b:a 32k
+
+# Subtitle text in Japanese, shown from 0 s to 10 s: extra.srt loads as a
+# file of its own (its stem matches no media file).
+if [ ! -s "$out/extra.srt" ]; then
+    tmp="$out/.tmp.$$.extra.srt"
+    printf '1\n00:00:00,000 --> 00:00:10,000\n字幕のテスト\n' >"$tmp"
+    mv -f "$tmp" "$out/extra.srt"
+fi
+# Not subtitles at all: a subtitle file that cannot load.
+if [ ! -s "$out/notsub.srt" ]; then
+    tmp="$out/.tmp.$$.notsub.srt"
+    head -c 4096 /dev/zero | tr '\0' '\377' >"$tmp"
+    mv -f "$tmp" "$out/notsub.srt"
+fi
+# Ten seconds with two audio languages (Japanese stereo 440 Hz, English
+# mono 660 Hz) and an English subtitle track.
+if [ ! -s "$out/tracks.mkv" ]; then
+    srt="$out/.tmp.$$.tracks-sub.srt"
+    printf '1\n00:00:00,000 --> 00:00:10,000\nSubtitle test\n' >"$srt"
+    # shellcheck disable=SC2086
+    make tracks.mkv \
+        -f lavfi -i "testsrc=size=320x240:rate=25:duration=10" \
+        -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=10" \
+        -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=10" \
+        -i "$srt" -map 0:v -map 1:a -map 2:a -map 3:s $video \
+        -c:a aac -b:a 64k -ar 44100 -ac:a:0 2 -ac:a:1 1 -c:s subrip \
+        -metadata:s:a:0 language=jpn -metadata:s:a:0 title=Japanese \
+        -metadata:s:a:1 language=eng -metadata:s:a:1 title=English \
+        -metadata:s:s:0 language=eng -t 10 -f matroska
+    rm -f "$srt"
+fi

@@ -39,3 +39,8 @@ velumo_test(tst_mpvloadresolver
 velumo_test(tst_mpvseektracker
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvseektracker.cpp
     LIBS velumo_platform)
+# Frame steps, subtitles, speed and the subtitle font on real libmpv.
+velumo_test(tst_mpvfilm
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvfilm.cpp
+    LIBS velumo_platform velumo_playback
+    MEDIA TIMEOUT 120)

@@ -165,8 +165,8 @@ void MprisControlsTest::describesThePlayer_data() {
     QTest::newRow("SupportedMimeTypes (the desktop entry's)")
         << kRoot << "SupportedMimeTypes" << QVariant(desktopEntryTypes());
     QTest::newRow("Rate") << kPlayer << "Rate" << QVariant(1.0);
-    QTest::newRow("MinimumRate") << kPlayer << "MinimumRate" << QVariant(1.0);
-    QTest::newRow("MaximumRate") << kPlayer << "MaximumRate" << QVariant(1.0);
+    QTest::newRow("MinimumRate") << kPlayer << "MinimumRate" << QVariant(0.25);
+    QTest::newRow("MaximumRate") << kPlayer << "MaximumRate" << QVariant(4.0);
     QTest::newRow("CanControl") << kPlayer << "CanControl" << QVariant(true);
     QTest::newRow("PlaybackStatus at first") << kPlayer << "PlaybackStatus" << QVariant("Stopped");
     QTest::newRow("no track at first")
@@ -245,6 +245,18 @@ void MprisControlsTest::requests_data() {
         << kProperties << "Set"
         << QVariantList{kRoot, "Fullscreen", QVariant::fromValue(QDBusVariant(true))}
         << QByteArray(SIGNAL(fullScreenRequested(bool))) << QVariantList{true};
+    QTest::newRow("Rate written") << kProperties << "Set"
+                                  << QVariantList{kPlayer, "Rate",
+                                                  QVariant::fromValue(QDBusVariant(1.5))}
+                                  << QByteArray(SIGNAL(rateRequested(double))) << QVariantList{1.5};
+    QTest::newRow("Rate 0 pauses")
+        << kProperties << "Set"
+        << QVariantList{kPlayer, "Rate", QVariant::fromValue(QDBusVariant(0.0))}
+        << QByteArray(SIGNAL(pauseRequested())) << once;
+    QTest::newRow("Rate below 0 is no rate")
+        << kProperties << "Set"
+        << QVariantList{kPlayer, "Rate", QVariant::fromValue(QDBusVariant(-1.0))}
+        << QByteArray(SIGNAL(rateRequested(double))) << none;
 }
 
 void MprisControlsTest::requests() {
@@ -301,6 +313,15 @@ void MprisControlsTest::announcesChangesOnce() {
     settle();
     QCOMPARE(m_listener.changes.last(), (QVariantMap{{"PlaybackStatus", "Paused"}}));
     QCOMPARE(m_listener.changes.size(), 5);
+
+    m_controls->publishRate(1.5);
+    m_controls->publishRate(1.5);
+    settle();
+    QCOMPARE(m_listener.changes.last(), (QVariantMap{{"Rate", 1.5}}));
+    QCOMPARE(m_listener.changes.size(), 6);
+    QCOMPARE(property(kPlayer, "Rate"), QVariant(1.5));
+    m_controls->publishRate(1.0);
+    settle();
 }
 
 void MprisControlsTest::trackMetadata_data() {

@@ -51,6 +51,8 @@ public:
     virtual void publishTrack(const DesktopTrack& track) = 0;
     // The volume dial's level, 0..1.
     virtual void publishVolume(double level) = 0;
+    // The playback speed (1: normal), 0.25..4.
+    virtual void publishRate(double rate) = 0;
     virtual void publishAbilities(const DesktopAbilities& abilities) = 0;
     // The main player's position jumped to `position` (a seek finished).
     virtual void publishSeek(MediaTime position) = 0;
@@ -79,6 +81,9 @@ signals:
     void volumeRequested(double level);
     // Make the main window full screen, or leave full screen.
     void fullScreenRequested(bool on);
+    // Set the playback speed to `rate` (above 0; 1: normal). A request for
+    // rate 0 comes as pauseRequested().
+    void rateRequested(double rate);
 };
 
 } // namespace velumo

@@ -53,9 +53,9 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
-    Q_PROPERTY(double MinimumRate READ rate)
-    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
@@ -70,7 +70,17 @@ public:
         : QDBusAbstractAdaptor(controls), m_controls(controls) {}
 
     QString playbackStatus() const { return m_controls->statusText(); }
-    double rate() const { return 1.0; }
+    double rate() const { return m_controls->rate(); }
+    // 0 asks for a pause; other rates go to the program, which keeps them
+    // within MinimumRate..MaximumRate.
+    void setRate(double rate) {
+        if (rate == 0.0)
+            emit m_controls->pauseRequested();
+        else if (rate > 0.0)
+            emit m_controls->rateRequested(rate);
+    }
+    double minimumRate() const { return MprisControls::kMinimumRate; }
+    double maximumRate() const { return MprisControls::kMaximumRate; }
     QVariantMap metadata() const { return m_controls->metadata(); }
     double volume() const { return m_controls->volume(); }
     void setVolume(double level) { emit m_controls->volumeRequested(level); }

@@ -189,6 +189,13 @@ void MprisControls::publishTrack(const DesktopTrack& track) {
     announce({{QStringLiteral("Metadata"), metadata()}});
 }
 
+void MprisControls::publishRate(double rate) {
+    if (rate == m_rate)
+        return;
+    m_rate = rate;
+    announce({{QStringLiteral("Rate"), rate}});
+}
+
 void MprisControls::publishVolume(double level) {
     if (level == m_volume)
         return;
