@@ -21,6 +21,9 @@ struct StoredSettings {
     int snapHeight = 320;
     float volumeLevel = 0.5f;
     int stepSeconds = 0;
+    // 続きから再生; kept in a section of its own (app/Resume.h), not by
+    // readSettings() and writeSettings().
+    bool resume = true;
 };
 
 // The range of the reduced snapshot's width and height.

@@ -221,6 +221,15 @@ void MainWindow::showFileName(const QString& text) {
     fileNameLabel->setText(text);
 }
 
+QString MainWindow::fileNameText() const {
+    return fileNameLabel->text();
+}
+
+void MainWindow::showSpeed(const QString& text) {
+    speedLabel->setText(text);
+    speedLabel->setVisible(!text.isEmpty());
+}
+
 void MainWindow::followBar(double seconds) {
     seekBar->setValue(static_cast<int>(std::nearbyint(seconds * kSliderUnitsPerSecond)));
 }

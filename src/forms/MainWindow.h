@@ -106,6 +106,9 @@ public:
     void endBusyBarAfterBuffering();
     void endBusyBarWhenUnavailable();
     void showFileName(const QString& text);
+    QString fileNameText() const;
+    // The playing speed beside the time ("×1.5"); empty hides it.
+    void showSpeed(const QString& text);
     void followBar(double seconds);
     void showCurrentTime(const QString& text, const QString& hint);
     void showLevels(int left, int right);
@@ -178,6 +181,7 @@ private:
     QSlider* seekSlider = nullptr;
     QProgressBar* seekBar = nullptr;
     QLabel* fileNameLabel = nullptr;
+    QLabel* speedLabel = nullptr;
     VolumeDial* volumeDial = nullptr;
     QProgressBar* levelLeft = nullptr;
     QProgressBar* levelRight = nullptr;

@@ -1,6 +1,8 @@
 #include "forms/VideoInput.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -36,7 +38,27 @@ bool VideoInput::windowKey(QEvent* event) {
     if (key->key() == Qt::Key_F && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
         !key->isAutoRepeat())
         emit fullScreenToggled();
+    if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+        filmKey(key);
     return false;
+}
+
+void VideoInput::filmKey(const QKeyEvent* key) {
+    // Typing in a text box keeps its keys.
+    if (const auto* edit = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+        edit && !edit->isReadOnly())
+        return;
+    const QString text = key->text();
+    if (text == QLatin1String("]"))
+        emit fasterRequested();
+    else if (text == QLatin1String("["))
+        emit slowerRequested();
+    else if (key->key() == Qt::Key_Backspace)
+        emit normalSpeedRequested();
+    else if (text == QLatin1String("."))
+        emit nextFrameRequested();
+    else if (text == QLatin1String(","))
+        emit previousFrameRequested();
 }
 
 bool VideoInput::eventFilter(QObject* watched, QEvent* event) {

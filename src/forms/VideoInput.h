@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QPointer>
 
+class QKeyEvent;
 class QWidget;
 class QWindow;
 
@@ -11,9 +12,11 @@ namespace velumo {
 
 // The main window's film keys and the mouse on the video: F and a double
 // click on the video toggle full screen; a right click on the video, the
-// Menu key and Shift+F10 ask for the video's menu. An event filter; it
-// consumes only the menu keys (so that no control opens a menu of its own
-// as well).
+// Menu key and Shift+F10 ask for the video's menu; `]` and `[` ask for a
+// faster and a slower speed, Backspace for the normal one; `.` and `,` for
+// the next and the previous frame. The speed and frame keys are left to a
+// text box that has the focus (the step box). An event filter; it consumes
+// only the menu keys (so that no control opens a menu of its own as well).
 class VideoInput : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +28,11 @@ signals:
     void fullScreenToggled();
     // At `globalPos`, screen coordinates.
     void menuRequested(QPoint globalPos);
+    void fasterRequested();
+    void slowerRequested();
+    void normalSpeedRequested();
+    void nextFrameRequested();
+    void previousFrameRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,6 +40,7 @@ protected:
 private:
     void watchWindowHandle();
     bool windowKey(QEvent* event);
+    void filmKey(const QKeyEvent* key);
 
     QWidget* m_window;
     QWidget* m_video;

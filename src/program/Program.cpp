@@ -1,6 +1,8 @@
 #include "program/Program.h"
 
 #include "app/HandOver.h"
+#include "app/Resume.h"
+#include "app/ResumePositions.h"
 #include "app/Session.h"
 #include "app/SessionStore.h"
 #include "forms/AboutWindow.h"
@@ -12,12 +14,15 @@
 #include "forms/SnapshotSizeDialog.h"
 #include "forms/ViewWindow.h"
 #include "forms/widgets/DropDownNumber.h"
+#include "playback/FrameStep.h"
 #include "playback/LevelMeter.h"
 #include "playback/MediaControls.h"
+#include "playback/PlaybackSpeed.h"
 #include "playback/PlaylistCommands.h"
 #include "playback/Previews.h"
 #include "playback/SeekControl.h"
 #include "playback/TimeText.h"
+#include "playback/Tracks.h"
 #include "playback/Transport.h"
 #include "playback/VolumeControl.h"
 #include "snapshots/ChapterCommands.h"
@@ -80,6 +85,11 @@ Program::Program(const ProgramServices& services)
     m_seekPreview = std::make_unique<SeekPreview>(
         SeekPreview::Deps{*m_subPlayer, *m_timeText, m_timers.seekPreview,
                           [this] { return m_viewWindow && m_viewWindow->isVisible(); }});
+    m_positions = std::make_unique<ResumePositions>(resumePath(services.files));
+    m_resume = std::make_unique<Resume>(*m_mainPlayer, *m_positions);
+    m_tracks = std::make_unique<Tracks>(*m_mainPlayer, services.dialogs);
+    m_speed = std::make_unique<PlaybackSpeed>(*m_mainPlayer);
+    m_frameStep = std::make_unique<FrameStep>(*m_mainPlayer);
     m_session = std::make_unique<Session>(
         Session::Parts{*m_sessionStore, m_playlist, *m_commands, *m_volume, *m_seekControl,
                        m_snapshotSize, services.dialogs, m_timers, services.commandLineFile},
@@ -93,6 +103,7 @@ Program::Program(const ProgramServices& services)
                       },
                       [this](int seconds) { m_mainWindow->controls().stepBox->setValue(seconds); },
                       [this] { m_viewWindow->hide(); }});
+    m_session->setResume(m_resume.get(), m_positions.get());
     if (services.instanceServer)
         m_handOver = std::make_unique<HandOverQueue>(
             *services.instanceServer,

@@ -173,3 +173,24 @@ if [ ! -s "$out/tracks.mkv" ]; then
         -metadata:s:s:0 language=eng -t 10 -f matroska
     rm -f "$srt"
 fi
+
+# Twelve minutes of grey at 160x90, one frame a second and no sound: long
+# enough to be resumed.
+# shellcheck disable=SC2086
+make film12.mp4 -f lavfi -i "color=c=gray:s=160x90:r=1:d=720" $video -an -t 720 -f mp4
+
+# A minute of black with two subtitle files beside it: film_sub.srt at the
+# bottom, film_sub.ja.srt at the top; film_drop.srt (its stem matches no
+# media file) in the middle. The texts are wide white letters.
+# shellcheck disable=SC2086
+make film_sub.mp4 -f lavfi -i "color=c=black:s=320x180:r=10:d=60" $video -an -t 60 -f mp4
+subtitle() {
+    if [ ! -s "$out/$1" ]; then
+        tmp="$out/.tmp.$$.$1"
+        printf '1\n00:00:00,000 --> 00:01:00,000\n%sMMMMMMMMMMMM\n' "$2" >"$tmp"
+        mv -f "$tmp" "$out/$1"
+    fi
+}
+subtitle film_sub.srt ""
+subtitle film_sub.ja.srt '{\\an8}'
+subtitle film_drop.srt '{\\an5}'
