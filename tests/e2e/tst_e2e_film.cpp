@@ -386,7 +386,7 @@ void FilmE2E::droppedSubtitleFileShows() {
     QTRY_COMPARE_WITH_TIMEOUT(subtitleThird(window), -1, kStepMs);
 
     // A file manager's drag: a window of this test offers the file's URL.
-    DragSource source(QUrl::fromLocalFile(media("film_drop.srt")));
+    DragSource source(QUrl::fromLocalFile(media("film_drop.ass")));
     source.setGeometry(1500, 700, 200, 200);
     source.show();
     QVERIFY(QTest::qWaitForWindowExposed(&source, kStepMs));

@@ -180,17 +180,29 @@ fi
 make film12.mp4 -f lavfi -i "color=c=gray:s=160x90:r=1:d=720" $video -an -t 720 -f mp4
 
 # A minute of black with two subtitle files beside it: film_sub.srt at the
-# bottom, film_sub.ja.srt at the top; film_drop.srt (its stem matches no
+# bottom, film_sub.ja.ass at the top; film_drop.ass (its stem matches no
 # media file) in the middle. The texts are wide white letters.
 # shellcheck disable=SC2086
 make film_sub.mp4 -f lavfi -i "color=c=black:s=320x180:r=10:d=60" $video -an -t 60 -f mp4
-subtitle() {
+if [ ! -s "$out/film_sub.srt" ]; then
+    tmp="$out/.tmp.$$.film_sub.srt"
+    printf '1\n00:00:00,000 --> 00:01:00,000\nMMMMMMMMMMMM\n' >"$tmp"
+    mv -f "$tmp" "$out/film_sub.srt"
+fi
+# ass NAME ALIGNMENT: the text of film_sub.srt, placed by ASS alignment
+# (8 top centre, 5 middle).
+ass() {
     if [ ! -s "$out/$1" ]; then
         tmp="$out/.tmp.$$.$1"
-        printf '1\n00:00:00,000 --> 00:01:00,000\n%sMMMMMMMMMMMM\n' "$2" >"$tmp"
+        printf '%s\n' "[Script Info]" "ScriptType: v4.00+" "PlayResX: 320" "PlayResY: 180" "" \
+            "[V4+ Styles]" \
+            "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding" \
+            "Style: Default,Sans,16,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,$2,10,10,10,1" \
+            "" "[Events]" \
+            "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text" \
+            "Dialogue: 0,0:00:00.00,0:01:00.00,Default,,0,0,0,,MMMMMMMMMMMM" >"$tmp"
         mv -f "$tmp" "$out/$1"
     fi
 }
-subtitle film_sub.srt ""
-subtitle film_sub.ja.srt '{\\an8}'
-subtitle film_drop.srt '{\\an5}'
+ass film_sub.ja.ass 8
+ass film_drop.ass 5
