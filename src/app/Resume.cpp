@@ -32,8 +32,8 @@ void writeResumeEnabled(IniFile& ini, bool enabled) {
     ini.writeString(section, key, enabled ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-Resume::Resume(IMediaPlayer& player, ResumePositions& store, QObject* parent)
-    : QObject(parent), m_player(player), m_store(store) {
+Resume::Resume(const PlaybackContext& context, ResumePositions& store, QObject* parent)
+    : QObject(parent), m_player(context.mainPlayer), m_store(store) {
     m_noteTimer.setInterval(kNoteIntervalMs);
     m_saveTimer.setInterval(kSaveIntervalMs);
     connect(&m_noteTimer, &QTimer::timeout, this, &Resume::note);

@@ -3,6 +3,7 @@
 #include "app/IniFile.h"
 #include "app/ResumePositions.h"
 #include "platform/api/IMediaPlayer.h"
+#include "playback/PlaybackContext.h"
 
 #include <QObject>
 #include <QString>
@@ -39,7 +40,8 @@ public:
     static constexpr int kNoteIntervalMs = 1000;
     static constexpr int kSaveIntervalMs = 60'000;
 
-    Resume(IMediaPlayer& player, ResumePositions& store, QObject* parent = nullptr);
+    // Follows the context's main player.
+    Resume(const PlaybackContext& context, ResumePositions& store, QObject* parent = nullptr);
 
     // How often the position is noted and the store written while playing
     // (kNoteIntervalMs, kSaveIntervalMs unless set; for tests).

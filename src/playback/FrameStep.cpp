@@ -2,7 +2,8 @@
 
 namespace velumo {
 
-FrameStep::FrameStep(IMediaPlayer& player, QObject* parent) : QObject(parent), m_player(player) {}
+FrameStep::FrameStep(const PlaybackContext& context, QObject* parent)
+    : QObject(parent), m_player(context.mainPlayer) {}
 
 void FrameStep::next() {
     step(true);

@@ -2,6 +2,7 @@
 
 #include "platform/api/IMediaPlayer.h"
 #include "platform/api/MediaTime.h"
+#include "playback/PlaybackContext.h"
 
 #include <QObject>
 
@@ -14,7 +15,8 @@ namespace velumo {
 class FrameStep : public QObject {
     Q_OBJECT
 public:
-    explicit FrameStep(IMediaPlayer& player, QObject* parent = nullptr);
+    // Steps the context's main player.
+    explicit FrameStep(const PlaybackContext& context, QObject* parent = nullptr);
 
     void next();
     void previous();

@@ -7,8 +7,8 @@
 
 namespace velumo {
 
-PlaybackSpeed::PlaybackSpeed(IMediaPlayer& player, QObject* parent)
-    : QObject(parent), m_player(player) {
+PlaybackSpeed::PlaybackSpeed(const PlaybackContext& context, QObject* parent)
+    : QObject(parent), m_player(context.mainPlayer) {
     // Each load starts at 1.
     connect(&m_player, &IMediaPlayer::loaded, this, [this] {
         if (m_speed != 1.0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/api/IMediaPlayer.h"
+#include "playback/PlaybackContext.h"
 
 #include <QList>
 #include <QObject>
@@ -22,7 +23,8 @@ public:
     static constexpr double kMin = IMediaPlayer::kMinSpeed; // 0.25
     static constexpr double kMax = IMediaPlayer::kMaxSpeed; // 4
 
-    explicit PlaybackSpeed(IMediaPlayer& player, QObject* parent = nullptr);
+    // Sets the context's main player.
+    explicit PlaybackSpeed(const PlaybackContext& context, QObject* parent = nullptr);
 
     // The speeds the menu offers: 0.5, 0.75, 1, 1.25, 1.5, 2.
     static const QList<double>& menuValues();

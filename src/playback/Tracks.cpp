@@ -18,8 +18,8 @@ QString fileNameOf(const QString& path) {
 
 } // namespace
 
-Tracks::Tracks(IMediaPlayer& player, IDialogs& dialogs, QObject* parent)
-    : QObject(parent), m_player(player), m_dialogs(dialogs) {
+Tracks::Tracks(const PlaybackContext& context, QObject* parent)
+    : QObject(parent), m_player(context.mainPlayer), m_dialogs(context.dialogs) {
     connect(&m_player, &IMediaPlayer::loaded, this, [this] {
         m_beside = subtitleFilesBeside(m_player.fileName());
         emit changed();

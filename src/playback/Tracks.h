@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/api/IMediaPlayer.h"
+#include "playback/PlaybackContext.h"
 #include "playback/SubtitleFiles.h"
 
 #include <QList>
@@ -10,8 +11,6 @@
 #include <cstdint>
 
 namespace velumo {
-
-class IDialogs;
 
 // One item of the audio or subtitle menu.
 struct TrackChoice {
@@ -34,7 +33,8 @@ struct TrackChoice {
 class Tracks : public QObject {
     Q_OBJECT
 public:
-    Tracks(IMediaPlayer& player, IDialogs& dialogs, QObject* parent = nullptr);
+    // Uses the context's main player and dialogs.
+    explicit Tracks(const PlaybackContext& context, QObject* parent = nullptr);
 
     // 音声: the audio tracks by language, title and channel layout.
     QList<TrackChoice> audioChoices() const;

@@ -1,6 +1,7 @@
 // Resuming files where they were left: the rule, the positions file and the
 // feature against the fake player.
 
+#include "ContextFor.h"
 #include "FakeMediaPlayer.h"
 #include "app/FileLocation.h"
 #include "app/IniFile.h"
@@ -158,7 +159,8 @@ void TestResume::resumesAfterAStartOfAnotherEntry() {
     player.addMedia(QStringLiteral("/m/film.mkv"), 12 * kMinute);
     player.addMedia(QStringLiteral("/m/other.mkv"), 12 * kMinute);
     ResumePositions store(m_file);
-    Resume resume(player, store);
+    const test::ContextFor c(player);
+    Resume resume(c.context, store);
     QSignalSpy resumed(&resume, &Resume::resumed);
     QVERIFY(player.load(QStringLiteral("/m/film.mkv")));
     QCOMPARE(resumed.count(), 0);
@@ -185,7 +187,8 @@ void TestResume::resumesAfterAClose() {
         player.addMedia(QStringLiteral("/m/film.mkv"), 12 * kMinute);
         ResumePositions store(m_file);
         QVERIFY(store.load());
-        Resume resume(player, store);
+        const test::ContextFor c(player);
+        Resume resume(c.context, store);
         QVERIFY(player.load(QStringLiteral("/m/film.mkv")));
         player.play();
         player.advance(5 * kMinute);
@@ -197,7 +200,8 @@ void TestResume::resumesAfterAClose() {
     player.addMedia(QStringLiteral("/m/film.mkv"), 12 * kMinute);
     ResumePositions store(m_file);
     QVERIFY(store.load());
-    Resume resume(player, store);
+    const test::ContextFor c(player);
+    Resume resume(c.context, store);
     QVERIFY(player.load(QStringLiteral("/m/film.mkv")));
     QCOMPARE(player.currentTime(), 5 * kMinute);
 }
@@ -208,7 +212,8 @@ void TestResume::shortClipsStreamsAndEndsNever() {
     player.addMedia(QStringLiteral("http://radio/live"), 0);
     player.addMedia(QStringLiteral("/m/film.mkv"), 60 * kMinute);
     ResumePositions store(m_file);
-    Resume resume(player, store);
+    const test::ContextFor c(player);
+    Resume resume(c.context, store);
     for (const char* path : {"/m/clip.mp4", "http://radio/live"}) {
         QVERIFY(player.load(QString::fromLatin1(path)));
         player.play();
@@ -236,7 +241,8 @@ void TestResume::writesEachMinuteWhilePlaying() {
     FakeMediaPlayer player;
     player.addMedia(QStringLiteral("/m/film.mkv"), 60 * kMinute);
     ResumePositions store(m_file);
-    Resume resume(player, store);
+    const test::ContextFor c(player);
+    Resume resume(c.context, store);
     // Defaults: noted each second, written each minute.
     QCOMPARE(Resume::kNoteIntervalMs, 1000);
     QCOMPARE(Resume::kSaveIntervalMs, 60'000);
@@ -253,7 +259,8 @@ void TestResume::startOverAndSwitchedOff() {
     FakeMediaPlayer player;
     player.addMedia(QStringLiteral("/m/film.mkv"), 60 * kMinute);
     ResumePositions store(m_file);
-    Resume resume(player, store);
+    const test::ContextFor c(player);
+    Resume resume(c.context, store);
     store.remember(QStringLiteral("/m/film.mkv"), 20 * kMinute);
     QVERIFY(player.load(QStringLiteral("/m/film.mkv")));
     QCOMPARE(player.currentTime(), 20 * kMinute);

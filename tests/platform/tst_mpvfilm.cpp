@@ -2,6 +2,7 @@
 // are the neighbouring frames, subtitles show and hide in the picture, the
 // speed reaches mpv with the pitch kept, subtitles use a Japanese font.
 
+#include "ContextFor.h"
 #include "FrameCompare.h"
 #include "LoadWait.h"
 #include "platform/api/IDialogs.h"
@@ -178,7 +179,8 @@ void TestMpvFilm::filesBesideAreListedOnce() {
         QString selectFolder(const QString&) override { return {}; }
         void errorReport(const QString&) override {}
     } dialogs;
-    Tracks tracks(player, dialogs);
+    const test::ContextFor c(player, dialogs);
+    Tracks tracks(c.context);
     QVERIFY(loadAndWait(player, film));
     // オフ and the two tracks.
     QCOMPARE(tracks.subtitleChoices().size(), 3);

@@ -1,5 +1,6 @@
 // Playback speed and frame steps against the fake player.
 
+#include "ContextFor.h"
 #include "FakeDesktopControls.h"
 #include "FakeMediaPlayer.h"
 #include "playback/FrameStep.h"
@@ -59,7 +60,8 @@ void TestPlaybackSpeed::steps() {
     QFETCH(double, to);
     FakeMediaPlayer player;
     addMedia(player);
-    PlaybackSpeed speed(player);
+    const test::ContextFor c(player);
+    PlaybackSpeed speed(c.context);
     QVERIFY(player.load(kFilm));
     speed.set(from);
     for (QChar key : keys) {
@@ -77,7 +79,8 @@ void TestPlaybackSpeed::steps() {
 void TestPlaybackSpeed::staysFromFileToFile() {
     FakeMediaPlayer player;
     addMedia(player);
-    PlaybackSpeed speed(player);
+    const test::ContextFor c(player);
+    PlaybackSpeed speed(c.context);
     // Set without media: the next file plays at it.
     speed.set(1.5);
     QCOMPARE(speed.value(), 1.5);
@@ -106,7 +109,8 @@ void TestPlaybackSpeed::staysFromFileToFile() {
 
 void TestPlaybackSpeed::labelAndSignal() {
     FakeMediaPlayer player;
-    PlaybackSpeed speed(player);
+    const test::ContextFor c(player);
+    PlaybackSpeed speed(c.context);
     QSignalSpy changed(&speed, &PlaybackSpeed::changed);
     QCOMPARE(speed.label(), QString());
     speed.set(1.5);
@@ -128,7 +132,8 @@ void TestPlaybackSpeed::desktopRate() {
     FakeMediaPlayer player;
     addMedia(player);
     FakeDesktopControls desktop;
-    PlaybackSpeed speed(player);
+    const test::ContextFor c(player);
+    PlaybackSpeed speed(c.context);
     speed.set(1.25);
     bindDesktopRate(speed, desktop);
     QCOMPARE(desktop.rate, 1.25);
@@ -146,7 +151,8 @@ void TestPlaybackSpeed::desktopRate() {
 void TestPlaybackSpeed::frameSteps() {
     FakeMediaPlayer player;
     addMedia(player);
-    FrameStep steps(player);
+    const test::ContextFor c(player);
+    FrameStep steps(c.context);
     QSignalSpy stepped(&steps, &FrameStep::stepped);
     const MediaTime frame = kUnitsPerSecond / 25;
     steps.next();

@@ -1,5 +1,6 @@
 // The audio and subtitle menus' choices against the fake player.
 
+#include "ContextFor.h"
 #include "FakeDialogs.h"
 #include "FakeMediaPlayer.h"
 #include "playback/Tracks.h"
@@ -103,7 +104,8 @@ void TestTracks::labels() {
 void TestTracks::audioChoicesSwitch() {
     FakeMediaPlayer player;
     FakeDialogs dialogs;
-    Tracks tracks(player, dialogs);
+    const test::ContextFor c(player, dialogs);
+    Tracks tracks(c.context);
     player.addMedia(m_film, 3600 * kUnitsPerSecond);
     player.setTracks(m_film, {track(TrackKind::Audio, 1, "jpn", "", "stereo", true),
                               track(TrackKind::Audio, 2, "eng", "", "5.1", false)});
@@ -125,7 +127,8 @@ void TestTracks::audioChoicesSwitch() {
 void TestTracks::subtitleChoicesOffTracksAndFilesBeside() {
     FakeMediaPlayer player;
     FakeDialogs dialogs;
-    Tracks tracks(player, dialogs);
+    const test::ContextFor c(player, dialogs);
+    Tracks tracks(c.context);
     QVERIFY(touch(m_dir.filePath(QStringLiteral("film.ja.srt"))));
     QVERIFY(touch(m_dir.filePath(QStringLiteral("film.srt"))));
     const QString loaded = m_dir.filePath(QStringLiteral("film.srt"));
@@ -161,7 +164,8 @@ void TestTracks::subtitleChoicesOffTracksAndFilesBeside() {
 void TestTracks::droppedAndChosenFiles() {
     FakeMediaPlayer player;
     FakeDialogs dialogs;
-    Tracks tracks(player, dialogs);
+    const test::ContextFor c(player, dialogs);
+    Tracks tracks(c.context);
     // No subtitle files beside this one.
     const QString movie = m_dir.filePath(QStringLiteral("movie.mkv"));
     const QString good = m_dir.filePath(QStringLiteral("other.ass"));
