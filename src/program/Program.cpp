@@ -86,10 +86,10 @@ Program::Program(const ProgramServices& services)
         SeekPreview::Deps{*m_subPlayer, *m_timeText, m_timers.seekPreview,
                           [this] { return m_viewWindow && m_viewWindow->isVisible(); }});
     m_positions = std::make_unique<ResumePositions>(resumePath(services.files));
-    m_resume = std::make_unique<Resume>(*m_mainPlayer, *m_positions);
-    m_tracks = std::make_unique<Tracks>(*m_mainPlayer, services.dialogs);
-    m_speed = std::make_unique<PlaybackSpeed>(*m_mainPlayer);
-    m_frameStep = std::make_unique<FrameStep>(*m_mainPlayer);
+    m_resume = std::make_unique<Resume>(m_context, *m_positions);
+    m_tracks = std::make_unique<Tracks>(m_context);
+    m_speed = std::make_unique<PlaybackSpeed>(m_context);
+    m_frameStep = std::make_unique<FrameStep>(m_context);
     m_session = std::make_unique<Session>(
         Session::Parts{*m_sessionStore, m_playlist, *m_commands, *m_volume, *m_seekControl,
                        m_snapshotSize, services.dialogs, m_timers, services.commandLineFile},

@@ -183,6 +183,15 @@ private:
     QUrl m_url;
 };
 
+// Keys typed to whatever has the keyboard (an open menu).
+bool typeKeys(const QStringList& keys) {
+    return xdotool(QStringList{"key", "--clearmodifiers", "--delay", "250"} + keys);
+}
+
+QImage screenImage() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
 // The [form] lines of a settings file.
 QByteArray formLines(const QByteArray& ini) {
     const QList<QByteArray> lines = ini.split('\n');
@@ -202,6 +211,7 @@ private slots:
     void closeInFullScreenSavesTheNormalPlace();
     void subtitlesShowHideAndSwitch();
     void droppedSubtitleFileShows();
+    void audioTracksSwitch();
     void speedKeysAndRate();
     void frameSteps();
     void resumeAfterCloseAndHandOver();
@@ -406,6 +416,46 @@ void FilmE2E::droppedSubtitleFileShows() {
     PlayerSandbox::closeWindow(window);
     QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
     QCOMPARE(readFile(box.folder() + "/listdata.txt"), media("film_sub.mp4").toUtf8() + "\r\n");
+}
+
+// 音声 lists the two audio tracks; choosing the other one switches to it
+// (the menu shows the player's choice) without moving the position or
+// starting playback.
+void FilmE2E::audioTracksSwitch() {
+    PlayerSandbox box;
+    const QString window = startPlaying(box, media("tracks.mkv"));
+    QVERIFY(!window.isEmpty());
+    QTest::qWait(1000);
+    QCOMPARE(playerctl({"pause"}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({"status"}), QString("Paused"), kStepMs);
+    QTest::qWait(500);
+    const double at = positionSeconds();
+    QVERIFY(at > 0);
+
+    // Menu, 全画面, 字幕, 音声, into it: the first track is the chosen one.
+    const QStringList audioMenu{"Menu", "Down", "Down", "Down", "Right"};
+    QVERIFY(pressKeys(window, audioMenu));
+    QTest::qWait(500);
+    const QImage firstChosen = screenImage();
+    // The second track.
+    QVERIFY(typeKeys({"Down", "Return"}));
+    QTest::qWait(1000);
+    QVERIFY(pressKeys(window, audioMenu));
+    QTest::qWait(500);
+    const QImage secondChosen = screenImage();
+    QVERIFY(secondChosen != firstChosen);
+    // Back to the first.
+    QVERIFY(typeKeys({"Return"}));
+    QTest::qWait(1000);
+    QVERIFY(pressKeys(window, audioMenu));
+    QTest::qWait(500);
+    QVERIFY(screenImage() == firstChosen);
+    QVERIFY(typeKeys({"Escape", "Escape"}));
+
+    QVERIFY2(qAbs(positionSeconds() - at) < 0.05, qPrintable(playerctl({"position"})));
+    QCOMPARE(playerctl({"status"}), QString("Paused"));
+    PlayerSandbox::closeWindow(window);
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
 }
 
 // ] four times is 2x: about 20 s in 10 s; Backspace goes back to 1x; the
