@@ -99,6 +99,7 @@ private slots:
     void menuShowsTheFeaturesState();
     void menuReportsChoices();
     void videoInputKeysAndClicks();
+    void videoInputFilmKeys();
     void stripShowsAndReportsWithoutEchoes();
     void mainWindowTogglesAndKeepsItsPlace();
     void closeInFullScreenSavesTheNormalBounds();
@@ -298,6 +299,49 @@ void FullScreenTest::videoInputKeysAndClicks() {
     QCOMPARE(menu.at(1).at(0).toPoint(), video->mapToGlobal(video->rect().center()));
     QTest::keyClick(handle, Qt::Key_F10);
     QCOMPARE(menu.count(), 3);
+}
+
+// ] [ Backspace . , ask for speeds and frames; a text box being typed in
+// keeps them.
+void FullScreenTest::videoInputFilmKeys() {
+    QWidget window;
+    auto* video = new QWidget(&window);
+    video->setGeometry(0, 0, 200, 100);
+    auto* box = new QLineEdit(&window);
+    box->setGeometry(0, 120, 100, 24);
+    auto* input = new VideoInput(&window, video, &window);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy faster(input, &VideoInput::fasterRequested);
+    QSignalSpy slower(input, &VideoInput::slowerRequested);
+    QSignalSpy normal(input, &VideoInput::normalSpeedRequested);
+    QSignalSpy next(input, &VideoInput::nextFrameRequested);
+    QSignalSpy previous(input, &VideoInput::previousFrameRequested);
+    const auto counts = [&] {
+        return QList<qsizetype>{faster.count(), slower.count(), normal.count(), next.count(),
+                                previous.count()};
+    };
+
+    QWindow* handle = window.windowHandle();
+    window.setFocus();
+    QTest::keyClick(handle, ']');
+    QTest::keyClick(handle, '[');
+    QTest::keyClick(handle, Qt::Key_Backspace);
+    QTest::keyClick(handle, '.');
+    QTest::keyClick(handle, ',');
+    QCOMPARE(counts(), (QList<qsizetype>{1, 1, 1, 1, 1}));
+    QTest::keyClick(handle, '.', Qt::ControlModifier);
+    QCOMPARE(counts(), (QList<qsizetype>{1, 1, 1, 1, 1}));
+
+    box->setFocus();
+    for (const char c : {'1', '.', '5'})
+        QTest::keyClick(handle, c);
+    QTest::keyClick(handle, Qt::Key_Backspace);
+    QCOMPARE(counts(), (QList<qsizetype>{1, 1, 1, 1, 1}));
+    QCOMPARE(box->text(), QString("1."));
 }
 
 void FullScreenTest::stripShowsAndReportsWithoutEchoes() {
