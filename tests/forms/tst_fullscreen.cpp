@@ -104,6 +104,7 @@ private slots:
     void mainWindowTogglesAndKeepsItsPlace();
     void closeInFullScreenSavesTheNormalBounds();
     void desktopRequestsFullScreen();
+    void filmKeysAndMenuOnTheProgram();
 };
 
 void FullScreenTest::fillsTheScreenAndGivesEverythingBack() {
@@ -475,6 +476,53 @@ void FullScreenTest::desktopRequestsFullScreen() {
     emit rig.desktop.fullScreenRequested(false);
     QVERIFY(QTest::qWaitFor([&] { return !w.isFullScreen(); }, 5000));
     QCOMPARE(rig.desktop.fullScreen, false);
+}
+
+// The program's wiring: ] shows the speed beside the time and in the
+// strip, Backspace hides it; . stops playback at the next frame and the time
+// box follows; 続きから再生 switched off in the menu is saved as its own
+// section of the settings file.
+void FullScreenTest::filmKeysAndMenuOnTheProgram() {
+    QByteArray ini;
+    {
+        Rig rig;
+        MainWindow& w = rig.mainWindow();
+        QVERIFY(rig.show());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        rig.program().commands().addAndPlay(rig.path(QStringLiteral("a.mp4")));
+        QVERIFY(rig.settle());
+        QWindow* handle = w.windowHandle();
+        auto* speed = rig.child<QLabel>("lblSpeed");
+        QVERIFY(speed);
+        QVERIFY(speed->isHidden());
+
+        QTest::keyClick(handle, ']');
+        QCOMPARE(rig.player().speed(), 1.25);
+        QCOMPARE(speed->text(), QString("×1.25"));
+        QVERIFY(!speed->isHidden());
+        QCOMPARE(rig.desktop.rate, 1.25);
+        QTest::keyClick(handle, Qt::Key_Backspace);
+        QCOMPARE(rig.player().speed(), 1.0);
+        QVERIFY(speed->isHidden());
+
+        rig.player().seek(90 * kUnitsPerSecond);
+        QTest::keyClick(handle, '.');
+        QCOMPARE(rig.player().state(), MediaState::Stopped);
+        QVERIFY(rig.player().currentTime() > 90 * kUnitsPerSecond);
+        QCOMPARE(rig.child<QLineEdit>("edNow")->text(), QString("00:01:30"));
+
+        auto* menu = w.findChild<VideoMenu*>();
+        QVERIFY(menu);
+        emit menu->resumeSwitched(false);
+        w.close();
+        QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+        ini = test::readFile(rig.path(QStringLiteral("velumo.ini")));
+    }
+    const qsizetype section = ini.indexOf("[tuzuki]");
+    QVERIFY2(section > ini.indexOf("[sokudo]") && ini.indexOf("saisei=0", section) > section,
+             ini.constData());
 }
 
 QTEST_MAIN(FullScreenTest)
