@@ -105,6 +105,7 @@ private slots:
     void closeInFullScreenSavesTheNormalBounds();
     void desktopRequestsFullScreen();
     void filmKeysAndMenuOnTheProgram();
+    void resumedFileSaysFromWhere();
 };
 
 void FullScreenTest::fillsTheScreenAndGivesEverythingBack() {
@@ -523,6 +524,28 @@ void FullScreenTest::filmKeysAndMenuOnTheProgram() {
     const qsizetype section = ini.indexOf("[tuzuki]");
     QVERIFY2(section > ini.indexOf("[sokudo]") && ini.indexOf("saisei=0", section) > section,
              ini.constData());
+}
+
+// A file left at 5 minutes starts there, the file-name label says so, and
+// 最初から再生 starts it at 0.
+void FullScreenTest::resumedFileSaysFromWhere() {
+    Rig rig;
+    const QString film = rig.path(QStringLiteral("a.mp4"));
+    QVERIFY(
+        test::writeFile(rig.path(QStringLiteral("resumedata.txt")),
+                        QByteArray::number(300 * kUnitsPerSecond) + '\t' + film.toUtf8() + '\n'));
+    MainWindow& w = rig.mainWindow();
+    QVERIFY(rig.show());
+    rig.program().commands().addAndPlay(film);
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.player().currentTime(), 300 * kUnitsPerSecond);
+    auto* label = rig.child<QLabel>("lblPrgFilmei");
+    QVERIFY(QTest::qWaitFor([&] { return label->text() == "00:05:00 から再生"; }, 5000));
+
+    auto* menu = w.findChild<VideoMenu*>();
+    QVERIFY(menu);
+    emit menu->restartRequested();
+    QCOMPARE(rig.player().currentTime(), MediaTime(0));
 }
 
 QTEST_MAIN(FullScreenTest)
