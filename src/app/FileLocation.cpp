@@ -16,6 +16,7 @@ namespace velumo {
 namespace {
 
 const QString kListName = QStringLiteral("listdata.txt");
+const QString kResumeName = QStringLiteral("resumedata.txt");
 
 QString iniPathBeside(const QFileInfo& exe) {
     const QString name = exe.fileName();
@@ -25,6 +26,10 @@ QString iniPathBeside(const QFileInfo& exe) {
 }
 
 } // namespace
+
+QString resumePath(const FileLocations& files) {
+    return files.iniPath.left(files.iniPath.lastIndexOf(u'/') + 1) + kResumeName;
+}
 
 bool isDirWritable(const QString& dir) {
     return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
@@ -66,13 +71,14 @@ FileLocations chooseFileLocations(const QString& exePath, const QString& configH
     };
     seed(beside.iniPath, own.iniPath);
     seed(beside.listPath, own.listPath);
+    seed(resumePath(beside), resumePath(own));
     return own;
 }
 
 int removeStaleTemporaryFiles(const FileLocations& files, const QDateTime& startedAt) {
     int removed = 0;
     const qint64 beforeMs = startedAt.toMSecsSinceEpoch();
-    for (const QString& path : {files.iniPath, files.listPath}) {
+    for (const QString& path : {files.iniPath, files.listPath, resumePath(files)}) {
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString dir = path.left(slash + 1);
         const QString targetName = path.mid(slash + 1);

@@ -12,6 +12,11 @@ struct FileLocations {
     QString listPath; // the playlist file
 };
 
+// Where files were left (ResumePositions): "resumedata.txt" in the settings
+// file's folder, so by the same rules as the settings file (and seeded from
+// beside the program by chooseFileLocations() in the same way).
+QString resumePath(const FileLocations& files);
+
 // Whether the current user may create files in dir.
 using DirWritableTest = std::function<bool(const QString& dir)>;
 

@@ -1,11 +1,19 @@
 #include "app/Session.h"
 
+#include "app/Resume.h"
+#include "app/ResumePositions.h"
+
 #include <QTimer>
 
 namespace velumo {
 
 Session::Session(const Parts& parts, SessionWindow window, QObject* parent)
     : QObject(parent), m_p(parts), m_window(std::move(window)) {}
+
+void Session::setResume(Resume* resume, ResumePositions* positions) {
+    m_resume = resume;
+    m_positions = positions;
+}
 
 void Session::start() {
     m_p.seek.setStepSeconds(0);
@@ -30,6 +38,12 @@ bool Session::load() {
     m_p.volume.setLevel(values.volumeLevel);
     m_p.seek.setStepSeconds(values.stepSeconds);
     m_p.volume.showLevel(m_p.volume.level());
+    if (m_resume && m_positions) {
+        m_resume->setEnabled(values.resume);
+        QString error;
+        if (!m_positions->load(&error))
+            m_p.dialogs.errorReport(error);
+    }
     if (m_window.showStep)
         m_window.showStep(m_p.seek.stepSeconds());
     return m_p.store.loadPlaylist(m_p.playlist);
@@ -75,8 +89,18 @@ QStringList Session::save() {
     values.snapHeight = m_p.snapshotSize.height();
     values.volumeLevel = m_p.volume.level();
     values.stepSeconds = m_p.seek.stepSeconds();
-    return m_p.store.save(m_window.outerBounds ? m_window.outerBounds() : QRect(), values,
-                          m_p.playlist);
+    values.resume = m_resume ? m_resume->enabled() : true;
+    QStringList failures = m_p.store.save(m_window.outerBounds ? m_window.outerBounds() : QRect(),
+                                          values, m_p.playlist);
+    if (m_resume && m_positions) {
+        m_resume->leave();
+        QString error;
+        if (!m_positions->saveNow(&error)) {
+            qWarning("%s", qPrintable(error));
+            failures.append(error);
+        }
+    }
+    return failures;
 }
 
 } // namespace velumo

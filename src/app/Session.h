@@ -18,6 +18,9 @@
 
 namespace velumo {
 
+class Resume;
+class ResumePositions;
+
 // The main window as the session sees it.
 struct SessionWindow {
     // Places the window at the stored outer bounds (frame included).
@@ -53,6 +56,12 @@ public:
     };
 
     Session(const Parts& parts, SessionWindow window, QObject* parent = nullptr);
+
+    // Where files were left: the switch is read with the settings and the
+    // positions file at start; at a save the playing file is left and the
+    // positions file written with the settings. Both outlive the session;
+    // none: nothing resumes.
+    void setResume(Resume* resume, ResumePositions* positions);
 
     // The main window's first show: reads the files, places the window and
     // restores the features. Unless the playlist file could not be read, the
@@ -90,6 +99,8 @@ private:
 
     Parts m_p;
     SessionWindow m_window;
+    Resume* m_resume = nullptr;
+    ResumePositions* m_positions = nullptr;
     bool m_asking = false;
 };
 

@@ -1,6 +1,7 @@
 #include "app/SessionStore.h"
 
 #include "app/IniFile.h"
+#include "app/Resume.h"
 #include "platform/api/MessageText.h"
 
 #include <utility>
@@ -26,7 +27,9 @@ StoredSettings SessionStore::loadSettings() {
     IniFile ini;
     if (!ini.load(m_files.iniPath))
         m_dialogs.errorReport(cannotRead(m_files.iniPath, ini.errorString()));
-    return readSettings(ini, m_locale);
+    StoredSettings stored = readSettings(ini, m_locale);
+    stored.resume = readResumeEnabled(ini);
+    return stored;
 }
 
 void SessionStore::applySettings(const StoredSettings& stored, SessionValues& state,
@@ -36,6 +39,7 @@ void SessionStore::applySettings(const StoredSettings& stored, SessionValues& st
     state.snapHeight = stored.snapHeight;
     state.volumeLevel = stored.volumeLevel;
     state.stepSeconds = stored.stepSeconds;
+    state.resume = stored.resume;
 }
 
 bool SessionStore::loadPlaylist(Playlist& playlist) {
@@ -72,6 +76,7 @@ QStringList SessionStore::save(const QRect& outerBounds, const SessionValues& st
         stored.volumeLevel = state.volumeLevel;
         stored.stepSeconds = state.stepSeconds;
         writeSettings(ini, stored, m_locale);
+        writeResumeEnabled(ini, state.resume);
         if (!ini.save())
             failures.append(cannotWrite(m_files.iniPath, ini.errorString()));
     }

@@ -19,6 +19,7 @@ struct SessionValues {
     int snapHeight = kDefaultSnapHeight;
     float volumeLevel = 0.5f;
     int stepSeconds = 0;
+    bool resume = true;
 };
 
 // The settings file and the playlist file of one run: reads them at start

@@ -22,6 +22,9 @@ struct StoredSettings {
     int snapHeight = kDefaultSnapHeight;
     float volumeLevel = 0.5f;
     int stepSeconds = 0;
+    // 続きから再生; kept in a section of its own (app/Resume.h), not by
+    // readSettings() and writeSettings().
+    bool resume = true;
 };
 
 // Reads every value from ini; a missing key, and a number that does not read

@@ -68,9 +68,10 @@ MainWindow::~MainWindow() {
 }
 
 MainWindow::Controls MainWindow::controls() const {
-    return {playlistView,   nowButton,     upButton,   downButton, openButton,     playStopButton,
-            snapButton,     chapterButton, viewButton, stepBox,    currentTimeBox, previewNameBox,
-            previewTimeBox, seekSlider,    seekBar,    volumeDial, mediaPanel,     mainView};
+    return {playlistView,   nowButton,     upButton,     downButton, openButton,     playStopButton,
+            snapButton,     chapterButton, viewButton,   stepBox,    currentTimeBox, previewNameBox,
+            previewTimeBox, seekSlider,    seekBar,      volumeDial, mediaPanel,     mainView,
+            splitter,       filePanel,     controlStrip, durationBox};
 }
 
 void MainWindow::setUp() {
@@ -204,6 +205,15 @@ void MainWindow::endBusyBarWhenUnavailable() {
 
 void MainWindow::showFileName(const QString& text) {
     fileNameLabel->setText(text);
+}
+
+QString MainWindow::fileNameText() const {
+    return fileNameLabel->text();
+}
+
+void MainWindow::showSpeed(const QString& text) {
+    speedLabel->setText(text);
+    speedLabel->setVisible(!text.isEmpty());
 }
 
 void MainWindow::followBar(double seconds) {

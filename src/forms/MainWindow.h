@@ -73,6 +73,11 @@ public:
         QWidget* mediaPanel;
         // The main view, whose size a full-size snapshot takes.
         QWidget* mainView;
+        // What full screen hides and gives back.
+        QSplitter* splitter;
+        QWidget* filePanel;
+        QWidget* controlStrip;
+        QLineEdit* durationBox;
     };
     Controls controls() const;
 
@@ -100,6 +105,9 @@ public:
     void endBusyBarAfterBuffering();
     void endBusyBarWhenUnavailable();
     void showFileName(const QString& text);
+    QString fileNameText() const;
+    // The playing speed beside the time ("×1.5"); empty hides it.
+    void showSpeed(const QString& text);
     void followBar(double seconds);
     void showCurrentTime(const QString& text, const QString& hint);
     void showLevels(int left, int right);
@@ -154,6 +162,7 @@ private:
     QWidget* previewPanel = nullptr;
     QWidget* mainPanel = nullptr;
     QWidget* mediaPanel = nullptr;
+    QWidget* controlStrip = nullptr;
     PlaylistView* playlistView = nullptr;
     PressButton* nowButton = nullptr;
     PressButton* upButton = nullptr;
@@ -171,6 +180,7 @@ private:
     QSlider* seekSlider = nullptr;
     QProgressBar* seekBar = nullptr;
     QLabel* fileNameLabel = nullptr;
+    QLabel* speedLabel = nullptr;
     VolumeDial* volumeDial = nullptr;
     QProgressBar* levelLeft = nullptr;
     QProgressBar* levelRight = nullptr;

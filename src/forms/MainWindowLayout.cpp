@@ -166,7 +166,7 @@ QWidget* MainWindow::buildMainPanel() {
 }
 
 QWidget* MainWindow::buildControlStrip(QWidget* parent) {
-    QWidget* controlStrip = panel(parent, "StatusBar1");
+    controlStrip = panel(parent, "StatusBar1");
     controlStrip->setFixedHeight(50);
     auto* strip = noMargins(new OverflowRowLayout(controlStrip));
 
@@ -243,7 +243,12 @@ QWidget* MainWindow::buildSeekPanel(QWidget* strip) {
     fileNameLabel = named(new QLabel(QStringLiteral("Filename"), seekBar), "lblPrgFilmei");
     fileNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     fileNameLabel->setContentsMargins(5, 0, 0, 0);
-    barLayout->addWidget(fileNameLabel);
+    speedLabel = named(new QLabel(seekBar), "lblSpeed");
+    speedLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    speedLabel->setContentsMargins(5, 0, 0, 0);
+    speedLabel->hide();
+    barLayout->addWidget(speedLabel);
+    barLayout->addWidget(fileNameLabel, 1);
     seek->addWidget(seekSlider);
     seek->addStretch(1);
     seek->addWidget(seekBar);

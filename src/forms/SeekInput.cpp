@@ -49,7 +49,7 @@ void SeekInput::windowKey(QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->text() == QLatin1String(" "))
         m_togglePlay();
-    else if (key->key() == Qt::Key_Escape)
+    else if (key->key() == Qt::Key_Escape && !(m_escape && m_escape()))
         m_t.window->showMinimized();
     m_seek.windowKey(key->key(), key->modifiers());
 }

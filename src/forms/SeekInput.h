@@ -29,6 +29,9 @@ public:
     // Space in the main window toggles play; Esc minimises the window.
     SeekInput(const Targets& targets, SeekControl& seek, std::function<void()> togglePlay,
               QObject* parent = nullptr);
+    // What Esc does before minimising: true when it has dealt with the key
+    // (full screen left), and the window then stays as it is.
+    void setEscape(std::function<bool()> escape) { m_escape = std::move(escape); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,6 +43,7 @@ private:
     Targets m_t;
     SeekControl& m_seek;
     std::function<void()> m_togglePlay;
+    std::function<bool()> m_escape;
     QWindow* m_windowHandle = nullptr;
 };
 

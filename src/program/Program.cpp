@@ -1,22 +1,28 @@
 #include "program/Program.h"
 
 #include "app/HandOver.h"
+#include "app/Resume.h"
+#include "app/ResumePositions.h"
 #include "app/Session.h"
 #include "app/SessionStore.h"
 #include "forms/AboutWindow.h"
 #include "forms/BusyState.h"
 #include "forms/ChapterPanel.h"
 #include "forms/ContinuousDialog.h"
+#include "forms/FullScreen.h"
 #include "forms/MainWindow.h"
 #include "forms/SnapshotSizeDialog.h"
 #include "forms/ViewWindow.h"
 #include "forms/widgets/DropDownNumber.h"
+#include "playback/FrameStep.h"
 #include "playback/LevelMeter.h"
 #include "playback/MediaControls.h"
+#include "playback/PlaybackSpeed.h"
 #include "playback/PlaylistCommands.h"
 #include "playback/Previews.h"
 #include "playback/SeekControl.h"
 #include "playback/TimeText.h"
+#include "playback/Tracks.h"
 #include "playback/Transport.h"
 #include "playback/VolumeControl.h"
 #include "snapshots/ChapterCommands.h"
@@ -79,13 +85,25 @@ Program::Program(const ProgramServices& services)
     m_seekPreview = std::make_unique<SeekPreview>(
         SeekPreview::Deps{*m_subPlayer, *m_timeText, m_timers.seekPreview,
                           [this] { return m_viewWindow && m_viewWindow->isVisible(); }});
+    m_positions = std::make_unique<ResumePositions>(resumePath(services.files));
+    m_resume = std::make_unique<Resume>(m_context, *m_positions);
+    m_tracks = std::make_unique<Tracks>(m_context);
+    m_speed = std::make_unique<PlaybackSpeed>(m_context);
+    m_frameStep = std::make_unique<FrameStep>(m_context);
     m_session = std::make_unique<Session>(
         Session::Parts{*m_sessionStore, m_playlist, *m_commands, *m_volume, *m_seekControl,
                        m_snapshotSize, services.dialogs, m_timers, services.commandLineFile},
         SessionWindow{[this](const StoredSettings& stored) { m_mainWindow->placeStored(stored); },
-                      [this] { return m_mainWindow->outerBounds(); },
+                      [this] {
+                          // Full screen is no place to keep: the bounds
+                          // from before it are.
+                          if (m_fullScreen && m_fullScreen->isActive())
+                              return m_fullScreen->normalOuterBounds();
+                          return m_mainWindow->outerBounds();
+                      },
                       [this](int seconds) { m_mainWindow->controls().stepBox->setValue(seconds); },
                       [this] { m_viewWindow->hide(); }});
+    m_session->setResume(m_resume.get(), m_positions.get());
     if (services.instanceServer)
         m_handOver = std::make_unique<HandOverQueue>(
             *services.instanceServer,

@@ -28,11 +28,20 @@
 namespace velumo {
 
 class AboutWindow;
+class FullScreen;
+class FullScreenStrip;
+class VideoInput;
+class VideoMenu;
 class BusyState;
 class ChapterCommands;
 class ChapterPanel;
 class ContinuousDialog;
 class ContinuousRun;
+class FrameStep;
+class PlaybackSpeed;
+class Resume;
+class ResumePositions;
+class Tracks;
 class HandOverQueue;
 class LevelMeter;
 class ListPreview;
@@ -94,6 +103,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     MainWindow& mainWindow() { return *m_mainWindow; }
+    FullScreen& fullScreen() { return *m_fullScreen; }
     ViewWindow& viewWindow() { return *m_viewWindow; }
     AboutWindow& aboutWindow() { return *m_aboutWindow; }
     ContinuousDialog& continuousDialog() { return *m_continuousDialog; }
@@ -138,6 +148,8 @@ public:
     // were written, from the event loop. Once; later calls do nothing.
     void terminate(std::function<void(bool saved)> done);
     static constexpr int kRunEndWaitMs = 1000;
+    // How long the file-name label says where a resumed file started.
+    static constexpr int kResumeNoteMs = 4000;
 
 private:
     // The connections, part by part (Wiring.cpp).
@@ -149,6 +161,8 @@ private:
     void wireSnapshots();
     void wireSession();
     void wireDesktop(const ProgramServices& services);
+    void wireFullScreen(const ProgramServices& services);
+    void wireFilm(const ProgramServices& services);
     void showSnapshotTime(const QString& text, const QString& hint);
 
     // Declared in the order of making; destroyed in reverse, so the windows
@@ -178,6 +192,14 @@ private:
     std::unique_ptr<MediaControls> m_mediaControls;
     std::unique_ptr<SeekControl> m_seekControl;
     std::unique_ptr<SeekPreview> m_seekPreview;
+    // The film features of the main player. Resume follows the player's
+    // loads after the playlist commands (made after them), so its seek
+    // comes after what a start does to the slider.
+    std::unique_ptr<ResumePositions> m_positions;
+    std::unique_ptr<Resume> m_resume;
+    std::unique_ptr<Tracks> m_tracks;
+    std::unique_ptr<PlaybackSpeed> m_speed;
+    std::unique_ptr<FrameStep> m_frameStep;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<HandOverQueue> m_handOver;
     std::unique_ptr<MainWindow> m_mainWindow;
@@ -187,6 +209,11 @@ private:
     std::unique_ptr<ChapterPanel> m_chapterPanel;
     std::unique_ptr<SnapshotSizeDialog> m_sizeDialog;
     SeekInput* m_seekInput = nullptr;
+    // Made by wireFullScreen(), owned by the main window.
+    FullScreen* m_fullScreen = nullptr;
+    VideoMenu* m_videoMenu = nullptr;
+    FullScreenStrip* m_strip = nullptr;
+    VideoInput* m_videoInput = nullptr;
     IWindowSystem& m_windowSystem;
     bool m_terminating = false;
 };

@@ -1,21 +1,30 @@
 #include "app/HandOver.h"
+#include "app/Resume.h"
 #include "app/Session.h"
 #include "forms/AboutWindow.h"
 #include "forms/BusyState.h"
 #include "forms/ChapterPanel.h"
 #include "forms/ContinuousDialog.h"
+#include "forms/FullScreen.h"
 #include "forms/MainWindow.h"
 #include "forms/PointerWatch.h"
 #include "forms/SeekInput.h"
 #include "forms/SnapshotSizeDialog.h"
+#include "forms/VideoInput.h"
+#include "forms/VideoMenu.h"
 #include "forms/ViewWindow.h"
 #include "forms/Widgets.h"
 #include "forms/widgets/DropDownNumber.h"
+#include "forms/widgets/FullScreenStrip.h"
+#include "playback/FrameStep.h"
 #include "playback/LevelMeter.h"
 #include "playback/MediaControls.h"
+#include "playback/PlaybackSpeed.h"
 #include "playback/PlaylistCommands.h"
 #include "playback/Previews.h"
 #include "playback/SeekControl.h"
+#include "playback/TimeText.h"
+#include "playback/Tracks.h"
 #include "playback/Transport.h"
 #include "playback/VolumeControl.h"
 #include "program/Program.h"
@@ -43,6 +52,8 @@ void Program::wire(const ProgramServices& services) {
     wireSnapshots();
     wireSession();
     wireDesktop(services);
+    wireFullScreen(services);
+    wireFilm(services);
 }
 
 // The playlist's buttons and list, and what the main player's loads show.
@@ -92,7 +103,18 @@ void Program::wireCommands() {
                      });
     QObject::connect(commands, &PlaylistCommands::scrollHomeRequested, window,
                      &MainWindow::scrollListHome);
-    QObject::connect(window, &MainWindow::filesDropped, commands, &PlaylistCommands::dropFiles);
+    // A subtitle file dropped on the window goes with the playing file;
+    // everything else goes to the list.
+    Tracks* tracks = m_tracks.get();
+    QObject::connect(window, &MainWindow::filesDropped, commands,
+                     [tracks, commands](const QStringList& entries) {
+                         QStringList rest;
+                         for (const QString& entry : entries)
+                             if (!tracks->dropFile(entry))
+                                 rest.append(entry);
+                         if (!rest.isEmpty())
+                             commands->dropFiles(rest);
+                     });
 
     // Ctrl+V in the list adds what the clipboard names.
     QObject::connect(c.playlistView, &PlaylistView::pasteRequested, commands,
@@ -309,6 +331,172 @@ void Program::wireDesktop(const ProgramServices& services) {
         QObject::connect(desktop, &IDesktopControls::quitRequested, window, closeWindow);
         QObject::connect(desktop, &IDesktopControls::raiseRequested, window, raiseWindow);
     }
+}
+
+// Full screen, its bottom strip and the video's menu. The strip shows the
+// seek slider, the time boxes and Ply/Stp and works through them.
+void Program::wireFullScreen(const ProgramServices& services) {
+    MainWindow* window = m_mainWindow.get();
+    const MainWindow::Controls c = window->controls();
+    auto* strip = new FullScreenStrip(c.mediaPanel);
+    m_fullScreen = new FullScreen(
+        {window, c.splitter, {c.filePanel, c.controlStrip}, c.mediaPanel, strip}, window);
+    auto* input = new VideoInput(window, c.mainView, window);
+    m_videoInput = input;
+    m_strip = strip;
+    m_videoMenu = new VideoMenu(window);
+    FullScreen* full = m_fullScreen;
+    VideoMenu* menu = m_videoMenu;
+    // After the key or click has been delivered: the change of the window's
+    // state must not come while its input event is still on its way.
+    QObject::connect(input, &VideoInput::fullScreenToggled, full, &FullScreen::toggle,
+                     Qt::QueuedConnection);
+    QObject::connect(menu, &VideoMenu::fullScreenToggled, full, &FullScreen::toggle);
+    QObject::connect(input, &VideoInput::menuRequested, window,
+                     [window, menu](QPoint at) { menu->popup(window, at); });
+    m_seekInput->setEscape([full] {
+        if (!full->isActive())
+            return false;
+        full->setActive(false);
+        return true;
+    });
+
+    strip->setRange(c.seekSlider->maximum());
+    QObject::connect(c.seekSlider, &QSlider::rangeChanged, strip,
+                     [strip](int, int maximum) { strip->setRange(maximum); });
+    QObject::connect(c.seekSlider, &QSlider::valueChanged, strip, &FullScreenStrip::setPosition);
+    QObject::connect(strip, &FullScreenStrip::positionChosen, c.seekSlider, &QSlider::setValue);
+    QObject::connect(c.currentTimeBox, &QLineEdit::textChanged, strip,
+                     &FullScreenStrip::setCurrentTime);
+    QObject::connect(c.durationBox, &QLineEdit::textChanged, strip, &FullScreenStrip::setLength);
+    QObject::connect(strip, &FullScreenStrip::playPressed, m_commands.get(),
+                     &PlaylistCommands::togglePlay);
+
+    if (IDesktopControls* desktop = services.desktopControls) {
+        QObject::connect(desktop, &IDesktopControls::fullScreenRequested, full,
+                         &FullScreen::setActive);
+        QObject::connect(full, &FullScreen::activeChanged, desktop,
+                         &IDesktopControls::publishFullScreen);
+    }
+}
+
+// Subtitles, audio tracks, speed, frame steps and resuming: the video's
+// menu, the film keys, the speed beside the time and the file-name label's
+// note of a resumed file. (Drops of subtitle files: wireCommands().)
+void Program::wireFilm(const ProgramServices& services) {
+    MainWindow* window = m_mainWindow.get();
+    IMediaPlayer* player = m_mainPlayer.get();
+    Tracks* tracks = m_tracks.get();
+    PlaybackSpeed* speed = m_speed.get();
+    Resume* resume = m_resume.get();
+    FullScreen* full = m_fullScreen;
+    VideoMenu* menu = m_videoMenu;
+
+    // The menu's lists as last shown; its choices name their places.
+    auto subtitles = std::make_shared<QList<TrackChoice>>();
+    auto audio = std::make_shared<QList<TrackChoice>>();
+    menu->setStateSource([=] {
+        VideoMenu::State state;
+        state.fullScreen = full->isActive();
+        *subtitles = tracks->subtitleChoices();
+        *audio = tracks->audioChoices();
+        if (!subtitles->isEmpty()) {
+            // The first choice is オフ, which the menu adds itself.
+            state.subtitlesOff = subtitles->first().selected;
+            subtitles->removeFirst();
+            QList<MenuChoice> choices;
+            for (qsizetype i = 0; i < subtitles->size(); ++i)
+                choices.append(
+                    {subtitles->at(i).label, static_cast<int>(i), subtitles->at(i).selected});
+            state.subtitles = choices;
+        }
+        if (!audio->isEmpty()) {
+            QList<MenuChoice> choices;
+            for (qsizetype i = 0; i < audio->size(); ++i)
+                choices.append({audio->at(i).label, static_cast<int>(i), audio->at(i).selected});
+            state.audio = choices;
+        }
+        state.speed = speed->value();
+        state.resume = resume->enabled();
+        state.canRestart = player->state() != MediaState::Unavailable && player->duration() > 0;
+        return state;
+    });
+    QObject::connect(menu, &VideoMenu::subtitleChosen, tracks, [tracks, subtitles](int index) {
+        if (index >= 0 && index < subtitles->size())
+            tracks->chooseSubtitle(subtitles->at(index));
+    });
+    QObject::connect(menu, &VideoMenu::subtitlesOffChosen, tracks,
+                     [tracks] { tracks->chooseSubtitle(TrackChoice{}); });
+    QObject::connect(menu, &VideoMenu::subtitleFileRequested, tracks, &Tracks::loadFromDialog);
+    QObject::connect(menu, &VideoMenu::audioChosen, tracks, [tracks, audio](int index) {
+        if (index >= 0 && index < audio->size())
+            tracks->chooseAudio(audio->at(index));
+    });
+    QObject::connect(menu, &VideoMenu::speedChosen, speed, &PlaybackSpeed::set);
+    QObject::connect(menu, &VideoMenu::resumeSwitched, resume, &Resume::setEnabled);
+    QObject::connect(menu, &VideoMenu::restartRequested, resume, &Resume::startOver);
+    QObject::connect(tracks, &Tracks::subtitleFailed, window, &MainWindow::showFileName);
+
+    PlaylistCommands* commands = m_commands.get();
+
+    // Speed: the keys, the label beside the time and the desktop's Rate.
+    VideoInput* input = m_videoInput;
+    QObject::connect(input, &VideoInput::fasterRequested, speed, &PlaybackSpeed::faster);
+    QObject::connect(input, &VideoInput::slowerRequested, speed, &PlaybackSpeed::slower);
+    QObject::connect(input, &VideoInput::normalSpeedRequested, speed, &PlaybackSpeed::reset);
+    FullScreenStrip* strip = m_strip;
+    QObject::connect(speed, &PlaybackSpeed::changed, window,
+                     [window, strip](double, const QString& label) {
+                         window->showSpeed(label);
+                         strip->setSpeedText(label);
+                     });
+    if (IDesktopControls* desktop = services.desktopControls)
+        bindDesktopRate(*speed, *desktop);
+
+    // Frame steps stop playback as Ply/Stp does (the transport rests), and
+    // the slider, the bar and the time box show the frame's time.
+    FrameStep* frames = m_frameStep.get();
+    QObject::connect(input, &VideoInput::nextFrameRequested, frames, [commands, frames] {
+        commands->stop();
+        frames->next();
+    });
+    QObject::connect(input, &VideoInput::previousFrameRequested, frames, [commands, frames] {
+        commands->stop();
+        frames->previous();
+    });
+    SliderGate* gate = &m_sliderGate;
+    TimeText* timeText = m_timeText.get();
+    QObject::connect(
+        frames, &FrameStep::stepped, window, [window, gate, timeText](MediaTime position) {
+            const double seconds =
+                static_cast<double>(position) / static_cast<double>(kUnitsPerSecond);
+            {
+                const SliderGate::Guard guard = gate->guard();
+                window->setSliderValue(seconds);
+            }
+            window->followBar(seconds);
+            window->showCurrentTime(timeText->write(position), timeText->remainingHint(position));
+        });
+
+    // A resumed file: the label says from where for a while, after what the
+    // start itself shows there.
+    auto* note = new QTimer(window);
+    note->setSingleShot(true);
+    note->setInterval(kResumeNoteMs);
+    auto name = std::make_shared<QString>();
+    QObject::connect(
+        resume, &Resume::resumed, window,
+        [window, note, name](MediaTime, const QString& text) {
+            if (!note->isActive())
+                *name = window->fileNameText();
+            window->showFileName(text);
+            note->start();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(note, &QTimer::timeout, window,
+                     [window, name] { window->showFileName(*name); });
+    // Another start before the note is over names its own file.
+    QObject::connect(commands, &PlaylistCommands::loading, note, &QTimer::stop);
 }
 
 } // namespace velumo

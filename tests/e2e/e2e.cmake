@@ -51,3 +51,7 @@ velumo_test(tst_e2e_loads
     LIBS Qt6::Network
     DISPLAY SERIAL TIMEOUT 600)
 add_dependencies(tst_e2e_loads velumo)
+velumo_test(tst_e2e_film
+    SOURCES e2e/tst_e2e_film.cpp e2e/PlayerProcess.h e2e/PlayerProcess.cpp
+    DISPLAY MEDIA SERIAL TIMEOUT 600)
+add_dependencies(tst_e2e_film velumo)

@@ -32,6 +32,12 @@ public:
             ++announcements;
         }
     }
+    void publishRate(double r) override {
+        if (rate != r) {
+            rate = r;
+            ++announcements;
+        }
+    }
     void publishAbilities(const DesktopAbilities& a) override {
         if (!(abilities == a)) {
             abilities = a;
@@ -39,6 +45,12 @@ public:
         }
     }
     void publishSeek(MediaTime position) override { seeks.append(position); }
+    void publishFullScreen(bool on) override {
+        if (fullScreen != on) {
+            fullScreen = on;
+            ++announcements;
+        }
+    }
     void setPositionSource(std::function<MediaTime()> source) override {
         m_positionSource = std::move(source);
     }
@@ -51,8 +63,10 @@ public:
     DesktopTrack track;
     QList<DesktopTrack> tracks; // every announced track, in order
     double volume = 1.0;        // as shown before the first publishVolume()
+    double rate = 1.0;
     DesktopAbilities abilities;
     QList<MediaTime> seeks;
+    bool fullScreen = false;
     int announcements = 0;
 
 private:

@@ -8,11 +8,109 @@
 namespace velumo {
 
 void FakeMediaPlayer::addMedia(const QString& path, MediaTime duration, QSizeF videoSize) {
-    m_known.insert(path, Media{duration, videoSize});
+    m_known.insert(path, Media{duration, videoSize, false, {}});
 }
 
 void FakeMediaPlayer::addStill(const QString& path, QSizeF videoSize) {
-    m_known.insert(path, Media{0, videoSize, true});
+    m_known.insert(path, Media{0, videoSize, true, {}});
+}
+
+void FakeMediaPlayer::setTracks(const QString& path, const QList<MediaTrack>& tracks) {
+    m_known[path].tracks = tracks;
+}
+
+void FakeMediaPlayer::addSubtitle(const QString& path, const QString& language) {
+    m_subtitles.insert(path, language);
+}
+
+void FakeMediaPlayer::announceTracks() {
+    const std::uint64_t load = m_loadSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, load] {
+            if (load == m_loadSerial && m_loaded)
+                emit tracksChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void FakeMediaPlayer::selectTrack(TrackKind kind, std::int64_t id) {
+    if (!m_loaded)
+        return;
+    const bool known = id == 0 || std::any_of(m_media.tracks.cbegin(), m_media.tracks.cend(),
+                                              [&](const MediaTrack& track) {
+                                                  return track.kind == kind && track.id == id;
+                                              });
+    if (!known)
+        return;
+    bool changed = false;
+    for (MediaTrack& track : m_media.tracks) {
+        if (track.kind != kind)
+            continue;
+        changed = changed || track.selected != (track.id == id);
+        track.selected = track.id == id;
+    }
+    if (changed)
+        announceTracks();
+}
+
+void FakeMediaPlayer::selectAudioTrack(std::int64_t id) {
+    if (id > 0)
+        selectTrack(TrackKind::Audio, id);
+}
+
+void FakeMediaPlayer::selectSubtitleTrack(std::int64_t id) {
+    selectTrack(TrackKind::Subtitle, std::max<std::int64_t>(id, 0));
+}
+
+void FakeMediaPlayer::addSubtitleFile(const QString& path) {
+    if (!m_loaded || path.isEmpty())
+        return;
+    const std::uint64_t load = m_loadSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, load, path] {
+            if (load != m_loadSerial || !m_loaded)
+                return;
+            if (!m_subtitles.contains(path)) {
+                emit subtitleFileFailed(path);
+                return;
+            }
+            std::int64_t id = 0;
+            for (MediaTrack& track : m_media.tracks) {
+                if (track.kind != TrackKind::Subtitle)
+                    continue;
+                id = std::max(id, track.id);
+                track.selected = false;
+            }
+            MediaTrack track;
+            track.kind = TrackKind::Subtitle;
+            track.id = id + 1;
+            track.language = m_subtitles.value(path);
+            track.external = true;
+            track.file = path;
+            track.selected = true;
+            m_media.tracks.append(track);
+            emit tracksChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void FakeMediaPlayer::setSpeed(double speed) {
+    if (!m_loaded || !std::isfinite(speed))
+        return;
+    m_speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
+}
+
+SeekSerial FakeMediaPlayer::stepFrame(bool forward) {
+    if (!m_loaded || m_media.videoSize.isEmpty())
+        return 0;
+    stop();
+    const MediaTime frame = mediaTimeFromSeconds(1.0 / kFrameRate);
+    MediaTime target = forward ? m_position + frame : m_position - frame;
+    if (forward && m_media.duration > 0)
+        target = std::min(target, std::max<MediaTime>(m_media.duration - frame, 0));
+    return seek(target);
 }
 
 MediaState FakeMediaPlayer::state() const {
@@ -87,6 +185,7 @@ void FakeMediaPlayer::dropMedia() {
     m_fileName.clear();
     m_position = 0;
     m_volume = 1.0f;
+    m_speed = 1.0;
 }
 
 void FakeMediaPlayer::commitLoad(const QString& path) {

@@ -18,7 +18,9 @@ namespace velumo {
 // volume 1; loadAsync() holds no media until loaded() or loadFailed() comes from the event loop; a
 // load reports loaded() before stateChanged(Stopped), and a load over held media passes through
 // stateChanged(Unavailable) first; seeks clamp to the media and are answered from the event loop;
-// play() at the end of the file stays stopped.
+// play() at the end of the file stays stopped. Tracks are those given by setTracks(), selections
+// and subtitle files are announced by tracksChanged() from the event loop, speed starts at 1 with
+// each load, and a frame step is an exact seek one frame (kFrameRate) away.
 class FakeMediaPlayer final : public IMediaPlayer {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
         MediaTime duration = 0;
         QSizeF videoSize;
         bool still = false;
+        QList<MediaTrack> tracks;
     };
 
     explicit FakeMediaPlayer(PlayerProfile kind = PlayerProfile::Main, QObject* parent = nullptr)
@@ -36,6 +39,12 @@ public:
     void addMedia(const QString& path, MediaTime duration, QSizeF videoSize = {320, 240});
     // Registers `path` as a still picture: no length, no end.
     void addStill(const QString& path, QSizeF videoSize = {320, 240});
+    // Gives the media registered as `path` these audio and subtitle tracks
+    // (as a load reports them: ids above 0, the first audio track selected).
+    void setTracks(const QString& path, const QList<MediaTrack>& tracks);
+    // Registers `path` as a subtitle file addSubtitleFile() can load, its
+    // track stating `language`; other files fail.
+    void addSubtitle(const QString& path, const QString& language = {});
 
     // Moves the position as playing would; at or past the end the position
     // is the duration exactly, the player stops and endOfFile() is emitted.
@@ -75,6 +84,18 @@ public:
     void setVolume(float v) override;
     QImage renderFrame(QSize size) override;
     std::uint64_t requestSync() override;
+    QList<MediaTrack> tracks() const override {
+        return m_loaded ? m_media.tracks : QList<MediaTrack>();
+    }
+    void selectAudioTrack(std::int64_t id) override;
+    void selectSubtitleTrack(std::int64_t id) override;
+    void addSubtitleFile(const QString& path) override;
+    double speed() const override { return m_loaded ? m_speed : 1.0; }
+    void setSpeed(double speed) override;
+    SeekSerial stepFrame(bool forward) override;
+
+    // The frame rate of every media with a picture.
+    static constexpr double kFrameRate = 25.0;
 
     const PlayerProfile profile;
     // When above 0, the player keeps volumes as the nearest multiple of it
@@ -106,6 +127,9 @@ private:
 
     void dropMedia();
     void commitLoad(const QString& path);
+    void selectTrack(TrackKind kind, std::int64_t id);
+    // tracksChanged() from the event loop, unless the media is dropped first.
+    void announceTracks();
     // Emits stateChanged() when state() differs from the state last
     // reported.
     void notifyState();
@@ -118,6 +142,8 @@ private:
     MediaState m_reportedState = MediaState::Unavailable;
     MediaTime m_position = 0;
     float m_volume = 1.0f;
+    double m_speed = 1.0;
+    QHash<QString, QString> m_subtitles; // loadable subtitle files and their language
     bool m_buffering = false;
     bool m_pictureFailed = false;
     std::uint64_t m_loadSerial = 0;

@@ -3,3 +3,4 @@ velumo_test(tst_dropdownnumber SOURCES forms/tst_dropdownnumber.cpp LIBS velumo_
 velumo_test(tst_mainlayout SOURCES forms/tst_mainlayout.cpp LIBS velumo_window_rig DISPLAY)
 velumo_test(tst_volumedial SOURCES forms/tst_volumedial.cpp LIBS velumo_forms)
 velumo_test(tst_dialandpreviews SOURCES forms/tst_dialandpreviews.cpp LIBS velumo_window_rig)
+velumo_test(tst_fullscreen SOURCES forms/tst_fullscreen.cpp LIBS velumo_window_rig)

@@ -132,3 +132,77 @@ make odd_cropped.mp4 -i "$out/odd_uncropped.mp4" -c copy -bsf:v h264_metadata=cr
 make odd_hdr.mp4 -f lavfi -i "$(halves 320x240)" \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p10le -colorspace bt2020nc \
     -color_primaries bt2020 -color_trc smpte2084 -an -t 30 -f mp4
+
+# 60 s of 16:9 (it fills a 1920x1080 screen edge to edge): red for the
+# first 30 s, green after, with a tone; for full screen and its strip.
+# shellcheck disable=SC2086
+make film_halves.mp4 \
+    -f lavfi -i "color=c=red:s=256x144:r=10:d=30" \
+    -f lavfi -i "color=c=green:s=256x144:r=10:d=30" \
+    -f lavfi -i "sine=frequency=440:duration=60" \
+    -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a \
+    $video $audio -b:a 32k
+
+# Subtitle text in Japanese, shown from 0 s to 10 s: extra.srt loads as a
+# file of its own (its stem matches no media file).
+if [ ! -s "$out/extra.srt" ]; then
+    tmp="$out/.tmp.$$.extra.srt"
+    printf '1\n00:00:00,000 --> 00:00:10,000\n字幕のテスト\n' >"$tmp"
+    mv -f "$tmp" "$out/extra.srt"
+fi
+# Not subtitles at all: a subtitle file that cannot load.
+if [ ! -s "$out/notsub.srt" ]; then
+    tmp="$out/.tmp.$$.notsub.srt"
+    head -c 4096 /dev/zero | tr '\0' '\377' >"$tmp"
+    mv -f "$tmp" "$out/notsub.srt"
+fi
+# Ten seconds with two audio languages (Japanese stereo 440 Hz, English
+# mono 660 Hz) and an English subtitle track.
+if [ ! -s "$out/tracks.mkv" ]; then
+    srt="$out/.tmp.$$.tracks-sub.srt"
+    printf '1\n00:00:00,000 --> 00:00:10,000\nSubtitle test\n' >"$srt"
+    # shellcheck disable=SC2086
+    make tracks.mkv \
+        -f lavfi -i "testsrc=size=320x240:rate=25:duration=10" \
+        -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=10" \
+        -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=10" \
+        -i "$srt" -map 0:v -map 1:a -map 2:a -map 3:s $video \
+        -c:a aac -b:a 64k -ar 44100 -ac:a:0 2 -ac:a:1 1 -c:s subrip \
+        -metadata:s:a:0 language=jpn -metadata:s:a:0 title=Japanese \
+        -metadata:s:a:1 language=eng -metadata:s:a:1 title=English \
+        -metadata:s:s:0 language=eng -t 10 -f matroska
+    rm -f "$srt"
+fi
+
+# Twelve minutes of grey at 160x90, one frame a second and no sound: long
+# enough to be resumed.
+# shellcheck disable=SC2086
+make film12.mp4 -f lavfi -i "color=c=gray:s=160x90:r=1:d=720" $video -an -t 720 -f mp4
+
+# A minute of black with two subtitle files beside it: film_sub.srt at the
+# bottom, film_sub.ja.ass at the top; film_drop.ass (its stem matches no
+# media file) in the middle. The texts are wide white letters.
+# shellcheck disable=SC2086
+make film_sub.mp4 -f lavfi -i "color=c=black:s=320x180:r=10:d=60" $video -an -t 60 -f mp4
+if [ ! -s "$out/film_sub.srt" ]; then
+    tmp="$out/.tmp.$$.film_sub.srt"
+    printf '1\n00:00:00,000 --> 00:01:00,000\nMMMMMMMMMMMM\n' >"$tmp"
+    mv -f "$tmp" "$out/film_sub.srt"
+fi
+# ass NAME ALIGNMENT: the text of film_sub.srt, placed by ASS alignment
+# (8 top centre, 5 middle).
+ass() {
+    if [ ! -s "$out/$1" ]; then
+        tmp="$out/.tmp.$$.$1"
+        printf '%s\n' "[Script Info]" "ScriptType: v4.00+" "PlayResX: 320" "PlayResY: 180" "" \
+            "[V4+ Styles]" \
+            "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding" \
+            "Style: Default,Sans,16,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,$2,10,10,10,1" \
+            "" "[Events]" \
+            "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text" \
+            "Dialogue: 0,0:00:00.00,0:01:00.00,Default,,0,0,0,,MMMMMMMMMMMM" >"$tmp"
+        mv -f "$tmp" "$out/$1"
+    fi
+}
+ass film_sub.ja.ass 8
+ass film_drop.ass 5

@@ -12,7 +12,7 @@ velumo_test(tst_mpvview
 velumo_test(tst_mpvview_offscreen
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvview.cpp
     LIBS velumo_platform
-    MEDIA TIMEOUT 180 SKIPS no_opengl)
+    MEDIA TIMEOUT 180 SKIPS no_opengl no_x11)
 # Seek, frame, picture: real libmpv on the X display (OpenGL).
 velumo_test(tst_framegrabber
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framegrabber.cpp
@@ -45,3 +45,8 @@ velumo_test(tst_framesourcecontract
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_framesourcecontract.cpp
     LIBS velumo_snapshot_fakes
     MEDIA TIMEOUT 180)
+# Frame steps, subtitles, speed and the subtitle font on real libmpv.
+velumo_test(tst_mpvfilm
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mpvfilm.cpp
+    LIBS velumo_platform velumo_playback
+    MEDIA TIMEOUT 120)

@@ -55,6 +55,7 @@ private slots:
     void trackMetadata_data();
     void trackMetadata();
     void positionAndSeeks();
+    void announcesFullScreen();
 
 private:
     QDBusMessage call(const QString& interface, const QString& method,
@@ -105,13 +106,15 @@ void MprisControlsTest::describesThePlayer_data() {
     QTest::newRow("CanRaise") << kRoot << "CanRaise" << QVariant(true);
     QTest::newRow("CanQuit") << kRoot << "CanQuit" << QVariant(true);
     QTest::newRow("HasTrackList") << kRoot << "HasTrackList" << QVariant(false);
+    QTest::newRow("CanSetFullscreen") << kRoot << "CanSetFullscreen" << QVariant(true);
+    QTest::newRow("Fullscreen at first") << kRoot << "Fullscreen" << QVariant(false);
     QTest::newRow("SupportedUriSchemes")
         << kRoot << "SupportedUriSchemes" << QVariant(QStringList{"file", "http", "https"});
     QTest::newRow("SupportedMimeTypes (the desktop entry's)")
         << kRoot << "SupportedMimeTypes" << QVariant(desktopEntryTypes());
     QTest::newRow("Rate") << kPlayer << "Rate" << QVariant(1.0);
-    QTest::newRow("MinimumRate") << kPlayer << "MinimumRate" << QVariant(1.0);
-    QTest::newRow("MaximumRate") << kPlayer << "MaximumRate" << QVariant(1.0);
+    QTest::newRow("MinimumRate") << kPlayer << "MinimumRate" << QVariant(0.25);
+    QTest::newRow("MaximumRate") << kPlayer << "MaximumRate" << QVariant(4.0);
     QTest::newRow("CanControl") << kPlayer << "CanControl" << QVariant(true);
     QTest::newRow("PlaybackStatus at first") << kPlayer << "PlaybackStatus" << QVariant("Stopped");
     QTest::newRow("no track at first")
@@ -186,6 +189,22 @@ void MprisControlsTest::requests_data() {
         << kProperties << "Set"
         << QVariantList{kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.2))}
         << QByteArray(SIGNAL(volumeRequested(double))) << QVariantList{0.2};
+    QTest::newRow("Fullscreen written")
+        << kProperties << "Set"
+        << QVariantList{kRoot, "Fullscreen", QVariant::fromValue(QDBusVariant(true))}
+        << QByteArray(SIGNAL(fullScreenRequested(bool))) << QVariantList{true};
+    QTest::newRow("Rate written") << kProperties << "Set"
+                                  << QVariantList{kPlayer, "Rate",
+                                                  QVariant::fromValue(QDBusVariant(1.5))}
+                                  << QByteArray(SIGNAL(rateRequested(double))) << QVariantList{1.5};
+    QTest::newRow("Rate 0 pauses")
+        << kProperties << "Set"
+        << QVariantList{kPlayer, "Rate", QVariant::fromValue(QDBusVariant(0.0))}
+        << QByteArray(SIGNAL(pauseRequested())) << once;
+    QTest::newRow("Rate below 0 is no rate")
+        << kProperties << "Set"
+        << QVariantList{kPlayer, "Rate", QVariant::fromValue(QDBusVariant(-1.0))}
+        << QByteArray(SIGNAL(rateRequested(double))) << none;
 }
 
 void MprisControlsTest::requests() {
@@ -242,6 +261,15 @@ void MprisControlsTest::announcesChangesOnce() {
     settle();
     QCOMPARE(m_client->changes.last(), (QVariantMap{{"PlaybackStatus", "Paused"}}));
     QCOMPARE(m_client->changes.size(), 5);
+
+    m_controls->publishRate(1.5);
+    m_controls->publishRate(1.5);
+    settle();
+    QCOMPARE(m_client->changes.last(), (QVariantMap{{"Rate", 1.5}}));
+    QCOMPARE(m_client->changes.size(), 6);
+    QCOMPARE(property(kPlayer, "Rate"), QVariant(1.5));
+    m_controls->publishRate(1.0);
+    settle();
 }
 
 void MprisControlsTest::trackMetadata_data() {
@@ -305,6 +333,20 @@ void MprisControlsTest::positionAndSeeks() {
     m_controls->publishSeek(300'000'000);
     QTRY_COMPARE_WITH_TIMEOUT(m_client->seeks, QList<qlonglong>{30'000'000}, kCallMs);
     QVERIFY(m_client->changes.isEmpty());
+}
+
+void MprisControlsTest::announcesFullScreen() {
+    settle();
+    m_client->rootChanges.clear();
+    m_controls->publishFullScreen(true);
+    m_controls->publishFullScreen(true);
+    settle();
+    QCOMPARE(property(kRoot, "Fullscreen"), QVariant(true));
+    m_controls->publishFullScreen(false);
+    settle();
+    QCOMPARE(m_client->rootChanges,
+             (QList<QVariantMap>{{{"Fullscreen", true}}, {{"Fullscreen", false}}}));
+    QCOMPARE(property(kRoot, "Fullscreen"), QVariant(false));
 }
 
 QTEST_GUILESS_MAIN(MprisControlsTest)

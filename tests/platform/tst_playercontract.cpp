@@ -46,6 +46,45 @@ public:
     virtual MediaTime tolerance() const = 0;
 };
 
+MediaTrack audioTrack(std::int64_t id, const char* language, const char* title,
+                      const char* channels, bool selected) {
+    MediaTrack track;
+    track.kind = TrackKind::Audio;
+    track.id = id;
+    track.language = QString::fromUtf8(language);
+    track.title = QString::fromUtf8(title);
+    track.channels = QString::fromUtf8(channels);
+    track.selected = selected;
+    return track;
+}
+
+MediaTrack subtitleTrack(std::int64_t id, const char* language, bool selected) {
+    MediaTrack track;
+    track.kind = TrackKind::Subtitle;
+    track.id = id;
+    track.language = QString::fromUtf8(language);
+    track.selected = selected;
+    return track;
+}
+
+QList<MediaTrack> ofKind(const IMediaPlayer& player, TrackKind kind) {
+    QList<MediaTrack> result;
+    for (const MediaTrack& track : player.tracks()) {
+        if (track.kind == kind)
+            result.append(track);
+    }
+    return result;
+}
+
+// The id of the selected track of `kind`; 0 for none.
+std::int64_t selectedId(const IMediaPlayer& player, TrackKind kind) {
+    for (const MediaTrack& track : ofKind(player, kind)) {
+        if (track.selected)
+            return track.id;
+    }
+    return 0;
+}
+
 class FakeSubject final : public Subject {
 public:
     FakeSubject() {
@@ -54,6 +93,14 @@ public:
         m_player.addMedia(media("tone.mp3"), seconds(2), {0, 0});
         m_player.addMedia(media("odd_rot90.mp4"), seconds(30), {320, 240});
         m_player.addStill(media("moving-29.png"), {320, 240});
+        m_player.addMedia(media("moving.mp4"), seconds(8), {320, 240});
+        // As mpv reports the file's tracks.
+        m_player.addMedia(media("tracks.mkv"), seconds(10), {320, 240});
+        m_player.setTracks(media("tracks.mkv"), {audioTrack(1, "jpn", "Japanese", "stereo", true),
+                                                 audioTrack(2, "eng", "English", "mono", false),
+                                                 subtitleTrack(1, "eng", true)});
+        m_player.setTracks(media("clip.mp4"), {audioTrack(1, {}, {}, "stereo", true)});
+        m_player.addSubtitle(media("extra.srt"));
     }
     IMediaPlayer& player() override { return m_player; }
     void playToEnd() override {
@@ -424,6 +471,178 @@ const QList<test::ContractCase<Subject>>& cases() {
                           QStringList());
                  verifyEmpty(p);
              }
+         }},
+        {"tracks list the audio and subtitle tracks with their details",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(p.tracks().isEmpty());
+             QVERIFY(loadAndWait(p, media("tracks.mkv")));
+             const QList<MediaTrack> audio = ofKind(p, TrackKind::Audio);
+             QCOMPARE(audio.size(), 2);
+             QCOMPARE(audio.at(0).language, QStringLiteral("jpn"));
+             QCOMPARE(audio.at(0).title, QStringLiteral("Japanese"));
+             QCOMPARE(audio.at(0).channels, QStringLiteral("stereo"));
+             QCOMPARE(audio.at(1).language, QStringLiteral("eng"));
+             QCOMPARE(audio.at(1).title, QStringLiteral("English"));
+             QCOMPARE(audio.at(1).channels, QStringLiteral("mono"));
+             QVERIFY(audio.at(0).id > 0 && audio.at(1).id > 0 && audio.at(0).id != audio.at(1).id);
+             QCOMPARE(selectedId(p, TrackKind::Audio), audio.at(0).id);
+             const QList<MediaTrack> subtitles = ofKind(p, TrackKind::Subtitle);
+             QCOMPARE(subtitles.size(), 1);
+             QCOMPARE(subtitles.at(0).language, QStringLiteral("eng"));
+             QVERIFY(!subtitles.at(0).external);
+             QVERIFY(subtitles.at(0).file.isEmpty());
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
+             QCOMPARE(ofKind(p, TrackKind::Audio).size(), 1);
+             QCOMPARE(ofKind(p, TrackKind::Subtitle).size(), 0);
+             p.clear();
+             QVERIFY(p.tracks().isEmpty());
+         }},
+        {"another audio track plays on from the same position",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(loadAndWait(p, media("tracks.mkv")));
+             QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
+             const SeekSerial serial = p.seek(seconds(4));
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, serial), kWaitMs);
+             settle(p);
+             QSignalSpy changed(&p, &IMediaPlayer::tracksChanged);
+             QSignalSpy loaded(&p, &IMediaPlayer::loaded);
+             const std::int64_t english = ofKind(p, TrackKind::Audio).at(1).id;
+             p.selectAudioTrack(english);
+             QCOMPARE(selectedId(p, TrackKind::Audio), english);
+             QCOMPARE(changed.count(), 0);
+             QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, kWaitMs);
+             settle(p);
+             QCOMPARE(selectedId(p, TrackKind::Audio), english);
+             QVERIFY(near(p.currentTime(), seconds(4), s.tolerance()));
+             QCOMPARE(p.state(), MediaState::Stopped);
+             // While playing: it plays on, neither from the start nor reloaded.
+             p.play();
+             const std::int64_t japanese = ofKind(p, TrackKind::Audio).at(0).id;
+             p.selectAudioTrack(japanese);
+             settle(p);
+             QCOMPARE(selectedId(p, TrackKind::Audio), japanese);
+             QCOMPARE(p.state(), MediaState::Playing);
+             QVERIFY(p.currentTime() >= seconds(4) - s.tolerance());
+             QCOMPARE(loaded.count(), 0);
+             // Ids of no audio track change nothing.
+             changed.clear();
+             p.selectAudioTrack(0);
+             p.selectAudioTrack(99);
+             settle(p);
+             QCOMPARE(selectedId(p, TrackKind::Audio), japanese);
+             QCOMPARE(changed.count(), 0);
+         }},
+        {"subtitles turn off and on and load from a file",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             QVERIFY(loadAndWait(p, media("tracks.mkv")));
+             const std::int64_t embedded = ofKind(p, TrackKind::Subtitle).at(0).id;
+             QSignalSpy changed(&p, &IMediaPlayer::tracksChanged);
+             QSignalSpy failed(&p, &IMediaPlayer::subtitleFileFailed);
+             p.selectSubtitleTrack(embedded);
+             QCOMPARE(selectedId(p, TrackKind::Subtitle), embedded);
+             settle(p);
+             p.selectSubtitleTrack(0);
+             QCOMPARE(selectedId(p, TrackKind::Subtitle), 0);
+             QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, kWaitMs);
+             settle(p);
+             QCOMPARE(selectedId(p, TrackKind::Subtitle), 0);
+             changed.clear();
+             p.addSubtitleFile(media("extra.srt"));
+             QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, kWaitMs);
+             settle(p);
+             const QList<MediaTrack> subtitles = ofKind(p, TrackKind::Subtitle);
+             QCOMPARE(subtitles.size(), 2);
+             QVERIFY(subtitles.at(1).external);
+             QCOMPARE(subtitles.at(1).file, media("extra.srt"));
+             QCOMPARE(selectedId(p, TrackKind::Subtitle), subtitles.at(1).id);
+             QCOMPARE(p.fileName(), media("tracks.mkv"));
+             QCOMPARE(failed.count(), 0);
+             // The embedded track again, then a file that holds no subtitles.
+             p.selectSubtitleTrack(embedded);
+             settle(p);
+             QCOMPARE(selectedId(p, TrackKind::Subtitle), embedded);
+             for (const char* bad : {"notsub.srt", "no-such-file.srt"}) {
+                 p.addSubtitleFile(media(bad));
+                 QTRY_VERIFY_WITH_TIMEOUT(failed.count() > 0, kWaitMs);
+                 QCOMPARE(failed.takeFirst().at(0).toString(), media(bad));
+             }
+             settle(p);
+             QCOMPARE(ofKind(p, TrackKind::Subtitle).size(), 2);
+             QCOMPARE(selectedId(p, TrackKind::Subtitle), embedded);
+             QCOMPARE(p.state(), MediaState::Stopped);
+             // A subtitle file's track belongs to the media it was added to.
+             QVERIFY(loadAndWait(p, media("tracks.mkv")));
+             QCOMPARE(ofKind(p, TrackKind::Subtitle).size(), 1);
+         }},
+        {"speed is clamped, kept while the file plays and 1 for each new load",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             p.setSpeed(2.0);
+             QCOMPARE(p.speed(), 1.0);
+             QVERIFY(loadAndWait(p, media("clip.mp4")));
+             QCOMPARE(p.speed(), 1.0);
+             p.setSpeed(1.5);
+             QCOMPARE(p.speed(), 1.5);
+             p.play();
+             settle(p);
+             QCOMPARE(p.speed(), 1.5);
+             QCOMPARE(p.state(), MediaState::Playing);
+             p.setSpeed(10.0);
+             QCOMPARE(p.speed(), IMediaPlayer::kMaxSpeed);
+             p.setSpeed(0.1);
+             QCOMPARE(p.speed(), IMediaPlayer::kMinSpeed);
+             p.setSpeed(2.0);
+             QVERIFY(loadAndWait(p, media("short.mp4")));
+             QCOMPARE(p.speed(), 1.0);
+             p.clear();
+             QCOMPARE(p.speed(), 1.0);
+         }},
+        {"frame steps stop and move one frame either way",
+         [](Subject& s) {
+             IMediaPlayer& p = s.player();
+             const MediaTime frame = seconds(1.0 / 25);
+             QCOMPARE(p.stepFrame(true), SeekSerial(0));
+             QVERIFY(loadAndWait(p, media("tone.mp3")));
+             QCOMPARE(p.stepFrame(true), SeekSerial(0));
+             QVERIFY(loadAndWait(p, media("moving.mp4")));
+             QSignalSpy finished(&p, &IMediaPlayer::seekFinished);
+             const SeekSerial start = p.seek(30 * frame);
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, start), kWaitMs);
+             p.play();
+             SeekSerial serial = p.stepFrame(true);
+             QVERIFY(serial > start);
+             QCOMPARE(p.state(), MediaState::Stopped);
+             QVERIFY(near(p.currentTime(), 31 * frame, frame / 2));
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, serial), kWaitMs);
+             for (int i = 0; i < 3; ++i) {
+                 serial = p.stepFrame(false);
+                 QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, serial), kWaitMs);
+             }
+             settle(p);
+             QCOMPARE(p.state(), MediaState::Stopped);
+             QVERIFY(near(p.currentTime(), 28 * frame, frame / 2));
+             // At the first frame a step back stays there.
+             serial = p.seek(0);
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, serial), kWaitMs);
+             serial = p.stepFrame(false);
+             QVERIFY(serial > 0);
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, serial), kWaitMs);
+             settle(p);
+             QCOMPARE(p.currentTime(), MediaTime(0));
+             // At the last frame a step forward stays there: the file does
+             // not end.
+             QSignalSpy ended(&p, &IMediaPlayer::endOfFile);
+             serial = p.seek(p.duration() - frame);
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, serial), kWaitMs);
+             serial = p.stepFrame(true);
+             QTRY_VERIFY_WITH_TIMEOUT(seekAnswered(finished, serial), kWaitMs);
+             settle(p);
+             QVERIFY(near(p.currentTime(), p.duration() - frame, frame / 2));
+             QCOMPARE(ended.count(), 0);
+             QCOMPARE(p.state(), MediaState::Stopped);
          }},
         {"a still picture has no length and says so",
          [](Subject& s) {

@@ -7,3 +7,6 @@ velumo_test(tst_previews SOURCES playback/tst_previews.cpp LIBS velumo_playback)
 velumo_test(tst_previews_mpv SOURCES playback/tst_previews_mpv.cpp LIBS velumo_playback
     MEDIA TIMEOUT 120)
 velumo_test(tst_mediacontrols SOURCES playback/tst_mediacontrols.cpp LIBS velumo_playback)
+velumo_test(tst_subtitlefiles SOURCES playback/tst_subtitlefiles.cpp LIBS velumo_playback)
+velumo_test(tst_tracks SOURCES playback/tst_tracks.cpp LIBS velumo_playback)
+velumo_test(tst_playbackspeed SOURCES playback/tst_playbackspeed.cpp LIBS velumo_playback)

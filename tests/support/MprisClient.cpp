@@ -67,12 +67,12 @@ void MprisClient::settle() {
 
 void MprisClient::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                     const QStringList&) {
-    if (interface != kPlayer)
+    if (interface != kPlayer && interface != kRoot)
         return;
     QVariantMap values;
     for (auto it = changed.begin(); it != changed.end(); ++it)
         values.insert(it.key(), plainDBusValue(it.value()));
-    changes.append(values);
+    (interface == kPlayer ? changes : rootChanges).append(values);
 }
 
 void MprisClient::seeked(qlonglong position) {

@@ -14,7 +14,8 @@ QVariant plainDBusValue(const QVariant& value);
 
 // Another program on a session bus, as the desktop's panels and tools are:
 // calls the MPRIS object of `service`, reads its properties, and records
-// the PropertiesChanged of its player interface and its Seeked signals.
+// the PropertiesChanged of its root and player interfaces and its Seeked
+// signals.
 // The connection is its own and ends with this object.
 class MprisClient : public QObject {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
     // Waits until every signal the service sent before has been recorded.
     void settle();
 
-    QList<QVariantMap> changes; // each PropertiesChanged of the player interface
+    QList<QVariantMap> changes;     // each PropertiesChanged of the player interface
+    QList<QVariantMap> rootChanges; // each PropertiesChanged of the root interface
     QList<qlonglong> seeks;     // each Seeked, in microseconds
 
 private slots:

@@ -51,9 +51,13 @@ public:
     virtual void publishTrack(const DesktopTrack& track) = 0;
     // The volume dial's level, 0..1.
     virtual void publishVolume(double level) = 0;
+    // The playback speed (1: normal), 0.25..4.
+    virtual void publishRate(double rate) = 0;
     virtual void publishAbilities(const DesktopAbilities& abilities) = 0;
     // The main player's position jumped to `position` (a seek finished).
     virtual void publishSeek(MediaTime position) = 0;
+    // Whether the main window is full screen.
+    virtual void publishFullScreen(bool on) = 0;
     // Where the playing position is read whenever the desktop asks for it;
     // none: 0.
     virtual void setPositionSource(std::function<MediaTime()> source) = 0;
@@ -75,6 +79,11 @@ signals:
     void openRequested(const QString& path);
     // Set the volume to `level`, 0..1.
     void volumeRequested(double level);
+    // Make the main window full screen, or leave full screen.
+    void fullScreenRequested(bool on);
+    // Set the playback speed to `rate` (above 0; 1: normal). A request for
+    // rate 0 comes as pauseRequested().
+    void rateRequested(double rate);
 };
 
 } // namespace velumo

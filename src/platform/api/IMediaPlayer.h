@@ -3,6 +3,7 @@
 #include "platform/api/MediaTime.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QSize>
 #include <QSizeF>
@@ -42,6 +43,32 @@ using SeekSerial = std::uint64_t;
 enum class SeekPrecision {
     Exact,    // on the frame at the target
     Keyframe, // on a key frame near the target, decoding no frames before it
+};
+
+// What a track of the loaded media carries.
+enum class TrackKind {
+    Audio,
+    Subtitle,
+};
+
+// One audio or subtitle track of the loaded media.
+struct MediaTrack {
+    TrackKind kind = TrackKind::Audio;
+    // The back end's number of the track, unique among the tracks of its
+    // kind in the loaded media; always above 0.
+    std::int64_t id = 0;
+    QString language; // as the file states it ("jpn", "ja", "eng"); empty when not stated
+    QString title;    // empty when not stated
+    // Audio: the channel layout ("stereo", "5.1(side)"); empty when not
+    // known and for subtitles.
+    QString channels;
+    // Loaded from a file of its own (addSubtitleFile(), or found by the back
+    // end beside the media); `file` is then that file's path.
+    bool external = false;
+    QString file;
+    bool selected = false; // the track plays (audio) or shows (subtitle)
+
+    friend bool operator==(const MediaTrack&, const MediaTrack&) = default;
 };
 
 // One media player. All calls are made on the GUI thread. Reads come from
@@ -115,6 +142,41 @@ public:
     // without media or picture; null for an empty size.
     virtual QImage renderFrame(QSize size) = 0;
 
+    // The audio and subtitle tracks of the loaded media, in the file's order
+    // (external subtitle files after the file's own tracks); empty without
+    // media. tracksChanged() follows each change of the list or of a
+    // selection, from the event loop.
+    virtual QList<MediaTrack> tracks() const = 0;
+    // Plays the audio track `id` of tracks() instead of the one playing,
+    // without moving the position or changing whether the media plays.
+    // tracks() shows the choice at once. Ignored without media and for an
+    // id that names no audio track.
+    virtual void selectAudioTrack(std::int64_t id) = 0;
+    // Shows the subtitle track `id` of tracks(), or no subtitle for 0;
+    // otherwise as selectAudioTrack().
+    virtual void selectSubtitleTrack(std::int64_t id) = 0;
+    // Loads the subtitle file `path` for the loaded media and shows it:
+    // once loaded, it is in tracks() as an external, selected subtitle track
+    // and tracksChanged() has been emitted; a file that cannot be read as
+    // subtitles gives subtitleFileFailed(path) instead, from the event
+    // loop. Ignored without media. The loaded media itself is not touched.
+    virtual void addSubtitleFile(const QString& path) = 0;
+
+    // Playback speed: 1 plays at normal speed, 2 twice as fast; voices keep
+    // their pitch. Reads 1 without media and every load starts at 1;
+    // setSpeed() is ignored without media and clamps to kMinSpeed..kMaxSpeed.
+    static constexpr double kMinSpeed = 0.25;
+    static constexpr double kMaxSpeed = 4.0;
+    virtual double speed() const = 0;
+    virtual void setSpeed(double speed) = 0;
+
+    // Stops playback and shows the frame after (forward) or before the one
+    // shown: an exact seek to it, answered as seek() is, whose serial it
+    // returns; currentTime() reports the new frame's time at once. At the
+    // first frame a step back stays there, at the last a step forward too.
+    // Returns 0 and does nothing without media or without picture.
+    virtual SeekSerial stepFrame(bool forward) = 0;
+
     // Asks the back end for a reply that comes after every event it raised
     // before this call: synced(serial) is emitted once they have all been
     // handled. Returns the serial.
@@ -148,9 +210,15 @@ signals:
     // sound, if any, plays on; views and renderFrame() stay black). At most
     // once per load, after loaded().
     void pictureFailed();
+    // tracks() changed: a track came or went, or another one was selected.
+    // Not emitted when media is dropped or loaded (loaded() tells that).
+    void tracksChanged();
+    // The subtitle file given to addSubtitleFile() could not be loaded.
+    void subtitleFileFailed(const QString& path);
 };
 
 } // namespace velumo
 
 Q_DECLARE_METATYPE(velumo::MediaState)
 Q_DECLARE_METATYPE(velumo::LoadError)
+Q_DECLARE_METATYPE(velumo::MediaTrack)

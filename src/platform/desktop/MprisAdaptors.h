@@ -18,6 +18,8 @@ class RootAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
     Q_PROPERTY(bool CanQuit READ canQuit)
     Q_PROPERTY(bool CanRaise READ canRaise)
+    Q_PROPERTY(bool Fullscreen READ fullScreen WRITE setFullScreen)
+    Q_PROPERTY(bool CanSetFullscreen READ canSetFullScreen)
     Q_PROPERTY(bool HasTrackList READ hasTrackList)
     Q_PROPERTY(QString Identity READ identity)
     Q_PROPERTY(QString DesktopEntry READ desktopEntry)
@@ -29,6 +31,9 @@ public:
 
     bool canQuit() const { return true; }
     bool canRaise() const { return true; }
+    bool fullScreen() const { return m_controls->fullScreen(); }
+    void setFullScreen(bool on) { emit m_controls->fullScreenRequested(on); }
+    bool canSetFullScreen() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Velumo"); }
     QString desktopEntry() const { return QStringLiteral("velumo"); }
@@ -48,9 +53,9 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
-    Q_PROPERTY(double MinimumRate READ rate)
-    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
@@ -65,7 +70,17 @@ public:
         : QDBusAbstractAdaptor(controls), m_controls(controls) {}
 
     QString playbackStatus() const { return m_controls->statusText(); }
-    double rate() const { return 1.0; }
+    double rate() const { return m_controls->rate(); }
+    // 0 asks for a pause; other rates go to the program, which keeps them
+    // within MinimumRate..MaximumRate.
+    void setRate(double rate) {
+        if (rate == 0.0)
+            emit m_controls->pauseRequested();
+        else if (rate > 0.0)
+            emit m_controls->rateRequested(rate);
+    }
+    double minimumRate() const { return MprisControls::kMinimumRate; }
+    double maximumRate() const { return MprisControls::kMaximumRate; }
     QVariantMap metadata() const { return m_controls->metadata(); }
     double volume() const { return m_controls->volume(); }
     void setVolume(double level) { emit m_controls->volumeRequested(level); }

@@ -149,12 +149,16 @@ qlonglong MprisControls::positionMicroseconds() const {
 }
 
 void MprisControls::announce(const QVariantMap& changed) {
+    announce(kPlayerInterface, changed);
+}
+
+void MprisControls::announce(const QString& interface, const QVariantMap& changed) {
     if (!m_registered || changed.isEmpty())
         return;
     QDBusMessage signal =
         QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"));
-    signal << kPlayerInterface << changed << QStringList();
+    signal << interface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }
 
@@ -172,6 +176,13 @@ void MprisControls::publishTrack(const DesktopTrack& track) {
     if (!track.path.isEmpty())
         ++m_trackNumber;
     announce({{QStringLiteral("Metadata"), metadata()}});
+}
+
+void MprisControls::publishRate(double rate) {
+    if (rate == m_rate)
+        return;
+    m_rate = rate;
+    announce({{QStringLiteral("Rate"), rate}});
 }
 
 void MprisControls::publishVolume(double level) {
@@ -199,6 +210,13 @@ void MprisControls::publishAbilities(const DesktopAbilities& abilities) {
 void MprisControls::publishSeek(MediaTime position) {
     if (m_registered)
         emit m_player->Seeked(position / kUnitsPerMicrosecond);
+}
+
+void MprisControls::publishFullScreen(bool on) {
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    announce(kRootInterface, {{QStringLiteral("Fullscreen"), on}});
 }
 
 void MprisControls::setPositionSource(std::function<MediaTime()> source) {

@@ -22,6 +22,9 @@ public:
     // The schemes OpenUri takes and the types of the desktop entry.
     static const QStringList kUriSchemes;
     static const QStringList kMimeTypes;
+    // The playback rates the player offers.
+    static constexpr double kMinimumRate = 0.25;
+    static constexpr double kMaximumRate = 4.0;
 
     explicit MprisControls(QObject* parent = nullptr);
     ~MprisControls() override;
@@ -34,8 +37,10 @@ public:
     void publishStatus(DesktopStatus status) override;
     void publishTrack(const DesktopTrack& track) override;
     void publishVolume(double level) override;
+    void publishRate(double rate) override;
     void publishAbilities(const DesktopAbilities& abilities) override;
     void publishSeek(MediaTime position) override;
+    void publishFullScreen(bool on) override;
     void setPositionSource(std::function<MediaTime()> source) override;
 
     // What the adaptors show.
@@ -43,18 +48,24 @@ public:
     QVariantMap metadata() const;
     QString trackId() const;
     double volume() const { return m_volume; }
+    bool fullScreen() const { return m_fullScreen; }
+    double rate() const { return m_rate; }
     const DesktopAbilities& abilities() const { return m_abilities; }
     // The playing position in microseconds.
     qlonglong positionMicroseconds() const;
 
 private:
-    // Announces `changed` properties of the player interface.
+    // Announces `changed` properties of the player interface, or of
+    // `interface`.
     void announce(const QVariantMap& changed);
+    void announce(const QString& interface, const QVariantMap& changed);
 
     DesktopStatus m_status = DesktopStatus::Stopped;
     DesktopTrack m_track;
     quint64 m_trackNumber = 0; // counts the starts; names the track
     double m_volume = 1.0;
+    bool m_fullScreen = false;
+    double m_rate = 1.0;
     DesktopAbilities m_abilities;
     std::function<MediaTime()> m_positionSource;
     class PlayerAdaptor* m_player = nullptr; // owned by this object

@@ -1,5 +1,6 @@
 #include "platform/mpv/MpvNodes.h"
 
+#include "platform/files/PathBytes.h"
 #include "platform/mpv/MpvProperties.h"
 
 #include <cmath>
@@ -78,6 +79,52 @@ std::optional<MpvVideoTrack> chosenVideoTrack(const mpv_node& trackList) {
     video.frameSeconds = fps > 0.0 && std::isfinite(fps) ? 1.0 / fps : 0.0;
     video.image = flagValue(mapValue(*chosen, mpvnames::kTrackImage));
     return video;
+}
+
+QString stringValue(const mpv_node* node) {
+    return node && node->format == MPV_FORMAT_STRING ? QString::fromUtf8(node->u.string)
+                                                     : QString();
+}
+
+QList<MediaTrack> mediaTracks(const mpv_node& trackList) {
+    QList<MediaTrack> tracks;
+    if (trackList.format != MPV_FORMAT_NODE_ARRAY || !trackList.u.list)
+        return tracks;
+    for (int i = 0; i < trackList.u.list->num; ++i) {
+        const mpv_node& node = trackList.u.list->values[i];
+        const mpv_node* type = mapValue(node, mpvnames::kTrackType);
+        MediaTrack track;
+        if (stringIs(type, mpvnames::kTrackTypeAudio))
+            track.kind = TrackKind::Audio;
+        else if (stringIs(type, mpvnames::kTrackTypeSubtitle))
+            track.kind = TrackKind::Subtitle;
+        else
+            continue;
+        track.id = intValue(mapValue(node, mpvnames::kTrackId), 0);
+        if (track.id <= 0)
+            continue;
+        track.language = stringValue(mapValue(node, mpvnames::kTrackLanguage));
+        track.title = stringValue(mapValue(node, mpvnames::kTrackTitle));
+        if (track.kind == TrackKind::Audio) {
+            track.channels = stringValue(mapValue(node, mpvnames::kTrackDemuxChannels));
+            // A file that states the count alone gives "unknown2".
+            if (track.channels.isEmpty() || track.channels.startsWith(QLatin1String("unknown"))) {
+                const std::int64_t count =
+                    intValue(mapValue(node, mpvnames::kTrackDemuxChannelCount), 0);
+                track.channels = count == 1   ? QStringLiteral("mono")
+                                 : count == 2 ? QStringLiteral("stereo")
+                                 : count > 2  ? QStringLiteral("%1ch").arg(count)
+                                              : QString();
+            }
+        }
+        track.external = flagValue(mapValue(node, mpvnames::kTrackExternal));
+        if (const mpv_node* file = mapValue(node, mpvnames::kTrackExternalFile);
+            track.external && file && file->format == MPV_FORMAT_STRING)
+            track.file = pathFromBytes(file->u.string);
+        track.selected = flagValue(mapValue(node, mpvnames::kTrackSelected));
+        tracks.append(track);
+    }
+    return tracks;
 }
 
 } // namespace velumo

@@ -2,7 +2,11 @@
 
 // Reading and building libmpv nodes. Internal to the Mpv* sources.
 
+#include "platform/api/IMediaPlayer.h"
+
+#include <QList>
 #include <QSizeF>
+#include <QString>
 
 #include <mpv/client.h>
 
@@ -37,5 +41,11 @@ struct MpvVideoTrack {
 // The video track mpv chose (else the first) from a track-list node, album
 // art left out; none when the file has no picture.
 std::optional<MpvVideoTrack> chosenVideoTrack(const mpv_node& trackList);
+
+// A string node's text (UTF-8); empty for anything else.
+QString stringValue(const mpv_node* node);
+
+// The audio and subtitle tracks of a track-list node, in its order.
+QList<MediaTrack> mediaTracks(const mpv_node& trackList);
 
 } // namespace velumo

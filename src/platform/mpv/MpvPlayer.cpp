@@ -5,6 +5,9 @@
 #include "platform/mpv/MpvNodes.h"
 #include "platform/mpv/MpvProperties.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -20,6 +23,27 @@ namespace velumo {
 
 namespace {
 
+// A font with Japanese letters that subtitles are drawn in when they name
+// none of their own (libass would otherwise draw Japanese in whichever font
+// the system's font matching offers for the first letter).
+const char* subtitleFont() {
+    static const QByteArray family = [] {
+        const QStringList preferred = {QStringLiteral("Noto Sans CJK JP"),
+                                       QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")};
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+            for (const QString& name : preferred) {
+                if (japanese.contains(name, Qt::CaseInsensitive))
+                    return name.toUtf8();
+            }
+            if (!japanese.isEmpty())
+                return japanese.first().toUtf8();
+        }
+        return QByteArray("sans-serif");
+    }();
+    return family.constData();
+}
+
 // Options of each profile, on top of those every core has. The players
 // that show a file for a moment (a preview, a seek preview, a snapshot)
 // keep little of it: no cache, a few MB read ahead, nothing behind.
@@ -30,7 +54,7 @@ std::vector<MpvHandle::Option> profileOptions(PlayerProfile profile) {
     std::vector<MpvHandle::Option> options;
     switch (profile) {
     case PlayerProfile::Main:
-        return {};
+        return {{mpvnames::kOptAudioPitchCorrection, mpvnames::kValueYes}};
     case PlayerProfile::Preview:
         options = {{mpvnames::kOptMute, mpvnames::kValueYes}};
         break;
@@ -54,6 +78,9 @@ std::vector<MpvHandle::Option> profileOptions(PlayerProfile profile) {
 // How long after a seek's restart a frame taken before it is trusted to be
 // the sought one (see MpvSeekTracker::restarted()).
 constexpr std::chrono::milliseconds kSeekFrameGrace{50};
+
+// The length of a frame where the file does not state its frame rate.
+constexpr double kFallbackFrameSeconds = 1.0 / 25.0;
 
 } // namespace
 
@@ -80,7 +107,11 @@ bool MpvPlayer::ensureCore() {
         return true;
     if (m_coreFailed)
         return false;
-    auto core = std::make_unique<MpvHandle>(m_name, profileOptions(m_config.profile));
+    // Every player draws subtitles alike, so a snapshot shows them as the
+    // main view does.
+    std::vector<MpvHandle::Option> options = profileOptions(m_config.profile);
+    options.push_back({mpvnames::kOptSubFont, subtitleFont()});
+    auto core = std::make_unique<MpvHandle>(m_name, options);
     mpv_handle* h = core->get();
     if (!h) {
         m_coreFailed = true;
@@ -161,11 +192,11 @@ bool MpvPlayer::startLoad(const QString& path) {
     const QByteArray url = pathToBytes(path);
     mpv_node optionValues[] = {stringNode(mpvnames::kValueYes),
                                stringNode(m_renderer ? mpvnames::kValueAuto : mpvnames::kValueNo),
-                               stringNode(mpvnames::kValueFullVolume)};
-    char* optionKeys[] = {const_cast<char*>(mpvnames::kPropPause),
-                          const_cast<char*>(mpvnames::kPropVideoTrack),
-                          const_cast<char*>(mpvnames::kPropVolume)};
-    mpv_node_list optionList{3, optionValues, optionKeys};
+                               stringNode(mpvnames::kValueFullVolume), stringNode("1")};
+    char* optionKeys[] = {
+        const_cast<char*>(mpvnames::kPropPause), const_cast<char*>(mpvnames::kPropVideoTrack),
+        const_cast<char*>(mpvnames::kPropVolume), const_cast<char*>(mpvnames::kPropSpeed)};
+    mpv_node_list optionList{4, optionValues, optionKeys};
     mpv_node options{};
     options.format = MPV_FORMAT_NODE_MAP;
     options.u.list = &optionList;
@@ -285,6 +316,7 @@ void MpvPlayer::takeOpenedDetail(const mpv_event& event) {
         if (std::isfinite(seconds) && seconds > 0.0)
             m_opened.duration = mediaTimeFromSeconds(seconds);
     } else if (ok && property->format == MPV_FORMAT_NODE) {
+        m_opened.tracks = mediaTracks(*static_cast<const mpv_node*>(property->data));
         if (const std::optional<MpvVideoTrack> video =
                 chosenVideoTrack(*static_cast<const mpv_node*>(property->data))) {
             m_opened.videoSize = video->size;
@@ -316,6 +348,7 @@ void MpvPlayer::commitLoad() {
     m_hasPicture = opened.hasPicture;
     m_frameSeconds = opened.frameSeconds;
     m_imageTrack = opened.image;
+    m_tracks = opened.tracks;
     // Nothing can draw it.
     if (m_hasPicture && !m_renderer)
         QMetaObject::invokeMethod(this, &MpvPlayer::onPictureFailed, Qt::QueuedConnection);
@@ -366,6 +399,10 @@ void MpvPlayer::dropMedia() {
     m_seeks.reset();
     m_restartHeld = false;
     m_restartsBehind = 0;
+    m_tracks.clear();
+    m_trackWrites = 0;
+    m_subtitleAdds.clear();
+    m_speed = 1.0;
 }
 
 void MpvPlayer::issueStop() {
@@ -598,6 +635,129 @@ QString MpvPlayer::property(const char* name) const {
     const QString result = value ? QString::fromUtf8(value) : QString();
     mpv_free(value);
     return result;
+}
+
+QList<MediaTrack> MpvPlayer::tracks() const {
+    return m_loaded ? m_tracks : QList<MediaTrack>();
+}
+
+void MpvPlayer::selectAudioTrack(std::int64_t id) {
+    if (id > 0)
+        selectTrack(TrackKind::Audio, id, mpvnames::kPropAudioTrack);
+}
+
+void MpvPlayer::selectSubtitleTrack(std::int64_t id) {
+    selectTrack(TrackKind::Subtitle, std::max<std::int64_t>(id, 0), mpvnames::kPropSubtitleTrack);
+}
+
+void MpvPlayer::selectTrack(TrackKind kind, std::int64_t id, const char* property) {
+    mpv_handle* h = handle();
+    if (!h || !m_loaded)
+        return;
+    const bool known =
+        id == 0 || std::any_of(m_tracks.cbegin(), m_tracks.cend(), [&](const MediaTrack& track) {
+            return track.kind == kind && track.id == id;
+        });
+    if (!known)
+        return;
+    const QByteArray value = id > 0 ? QByteArray::number(id) : QByteArray(mpvnames::kValueNo);
+    const char* data = value.constData();
+    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SelectTrack, m_loadSerial),
+                                           property, MPV_FORMAT_STRING, &data);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot select track" << id << "as" << property << ":"
+                         << mpv_error_string(err);
+        return;
+    }
+    ++m_trackWrites;
+    bool changed = false;
+    for (MediaTrack& track : m_tracks) {
+        if (track.kind != kind)
+            continue;
+        const bool selected = track.id == id;
+        changed = changed || track.selected != selected;
+        track.selected = selected;
+    }
+    if (!changed)
+        return;
+    const LoadSerial serial = m_loadSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == m_loadSerial && m_loaded)
+                emit tracksChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvPlayer::trackWriteAnswered() {
+    m_trackWrites = std::max(0, m_trackWrites - 1);
+    // Changes mpv reported while the writes were in flight were dropped as
+    // stale: read the list back.
+    if (m_trackWrites == 0)
+        readAsync(mpvnames::kPropTrackList, MPV_FORMAT_NODE, MpvReply::TrackListReadBack);
+}
+
+void MpvPlayer::takeTracks(const mpv_event& event) {
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (!m_loaded || m_trackWrites > 0 || event.error < 0 || !property ||
+        property->format != MPV_FORMAT_NODE)
+        return;
+    QList<MediaTrack> tracks = mediaTracks(*static_cast<const mpv_node*>(property->data));
+    if (tracks == m_tracks)
+        return;
+    m_tracks = std::move(tracks);
+    m_pendingSignals |= kSignalTracksChanged;
+}
+
+void MpvPlayer::addSubtitleFile(const QString& path) {
+    mpv_handle* h = handle();
+    if (!h || !m_loaded || path.isEmpty())
+        return;
+    const QByteArray file = pathToBytes(path);
+    const char* args[] = {mpvnames::kCmdSubAdd, file.constData(), mpvnames::kFlagSelect, nullptr};
+    const int err = mpv_command_async(h, mpvReplyId(MpvReply::SubAdd, m_loadSerial), args);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot add a subtitle file:" << mpv_error_string(err);
+        QMetaObject::invokeMethod(
+            this, [this, path] { emit subtitleFileFailed(path); }, Qt::QueuedConnection);
+        return;
+    }
+    ++m_trackWrites;
+    m_subtitleAdds.push_back(path);
+}
+
+double MpvPlayer::speed() const {
+    return m_loaded ? m_speed : 1.0;
+}
+
+void MpvPlayer::setSpeed(double speed) {
+    mpv_handle* h = handle();
+    if (!h || !m_loaded || !std::isfinite(speed))
+        return;
+    double value = std::clamp(speed, kMinSpeed, kMaxSpeed);
+    const int err = mpv_set_property_async(h, mpvReplyId(MpvReply::SetSpeed, m_loadSerial),
+                                           mpvnames::kPropSpeed, MPV_FORMAT_DOUBLE, &value);
+    if (err < 0) {
+        qCWarning(lcMpv) << m_name << "cannot set the speed:" << mpv_error_string(err);
+        return;
+    }
+    m_speed = value;
+}
+
+SeekSerial MpvPlayer::stepFrame(bool forward) {
+    if (!m_loaded || !m_hasPicture)
+        return 0;
+    stop();
+    // The frame before or after the one shown; the last frame, not the end
+    // of the file, is as far as a step forward goes.
+    const MediaTime frame =
+        mediaTimeFromSeconds(m_frameSeconds > 0.0 ? m_frameSeconds : kFallbackFrameSeconds);
+    const MediaTime now = currentTime();
+    MediaTime target = forward ? now + frame : now - frame;
+    if (forward && m_duration > 0)
+        target = std::min(target, std::max<MediaTime>(m_duration - frame, 0));
+    return seek(target, SeekPrecision::Exact);
 }
 
 } // namespace velumo

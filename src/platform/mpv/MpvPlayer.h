@@ -7,11 +7,13 @@
 
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -104,6 +106,14 @@ public:
     QImage renderFrame(QSize size) override;
     std::uint64_t requestSync() override;
 
+    QList<MediaTrack> tracks() const override;
+    void selectAudioTrack(std::int64_t id) override;
+    void selectSubtitleTrack(std::int64_t id) override;
+    void addSubtitleFile(const QString& path) override;
+    double speed() const override;
+    void setSpeed(double speed) override;
+    SeekSerial stepFrame(bool forward) override;
+
     // What the profile set up, asked of mpv synchronously (for diagnostics
     // and tests; never from paint code): the audio output in use (empty for
     // none), whether audio is muted, and whether an audio track may be
@@ -124,6 +134,7 @@ private:
         kSignalSizeChanged = 1u << 2,
         kSignalSeekFinished = 1u << 3,
         kSignalBufferingChanged = 1u << 4,
+        kSignalTracksChanged = 1u << 5,
     };
 
     mpv_handle* handle() const;
@@ -182,6 +193,13 @@ private:
     void reachEnd();
     void issueStop();
     void notifyState();
+    // Takes a track-list node mpv reported for the loaded media.
+    void takeTracks(const mpv_event& event);
+    // Marks `id` selected among the tracks of `kind` (0: none) and writes
+    // `property` (aid or sid) to mpv.
+    void selectTrack(TrackKind kind, std::int64_t id, const char* property);
+    // One of our track writes was answered.
+    void trackWriteAnswered();
 
     QString m_name;
     Config m_config;
@@ -216,6 +234,7 @@ private:
         double frameSeconds = 0.0;
         bool hasPicture = false;
         bool image = false; // the picture track is a single image
+        QList<MediaTrack> tracks;
     };
     Opened m_opened;
 
@@ -252,6 +271,16 @@ private:
     // restarts wait behind it.
     bool m_restartHeld = false;
     int m_restartsBehind = 0;
+
+    // The audio and subtitle tracks; our selections and subtitle files in
+    // flight make older observed lists stale meanwhile.
+    QList<MediaTrack> m_tracks;
+    int m_trackWrites = 0;
+    // The subtitle files whose sub-add is in flight, in the order asked.
+    std::deque<QString> m_subtitleAdds;
+    QStringList m_failedSubtitles;
+    // The speed asked for last.
+    double m_speed = 1.0;
 
     std::uint64_t m_syncSerial = 0;
     std::vector<std::uint64_t> m_syncsToEmit;

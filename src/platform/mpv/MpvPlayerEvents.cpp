@@ -149,6 +149,10 @@ void MpvPlayer::emitPending() {
         emit seekFinished(seekSerial);
     if (signalsToEmit & kSignalEndOfFile)
         emit endOfFile();
+    if (signalsToEmit & kSignalTracksChanged)
+        emit tracksChanged();
+    for (const QString& path : std::exchange(m_failedSubtitles, {}))
+        emit subtitleFileFailed(path);
     notifyState();
     for (std::uint64_t serial : syncs)
         emit synced(serial);
@@ -255,6 +259,9 @@ void MpvPlayer::handlePropertyChange(const mpv_event& event) {
             m_pendingSignals |= kSignalBufferingChanged;
         }
         break;
+    case MpvReply::TrackList:
+        takeTracks(event);
+        break;
     case MpvReply::DisplayWidth:
     case MpvReply::DisplayHeight: {
         std::int64_t& target = mpvReplyTag(event.reply_userdata) == MpvReply::DisplayWidth
@@ -347,6 +354,33 @@ void MpvPlayer::handleReply(const mpv_event& event) {
             m_mpvVolume = *static_cast<const double*>(property->data);
         return;
     }
+    case MpvReply::SelectTrack:
+        if (!current)
+            return;
+        if (event.error < 0)
+            qCWarning(lcMpv) << m_name << "cannot select a track:" << mpv_error_string(event.error);
+        trackWriteAnswered();
+        return;
+    case MpvReply::SubAdd:
+        if (!current || m_subtitleAdds.empty())
+            return;
+        if (event.error < 0) {
+            qCWarning(lcMpv).noquote()
+                << m_name << "cannot load the subtitle file" << m_subtitleAdds.front() << ":"
+                << mpv_error_string(event.error);
+            m_failedSubtitles.append(m_subtitleAdds.front());
+        }
+        m_subtitleAdds.pop_front();
+        trackWriteAnswered();
+        return;
+    case MpvReply::TrackListReadBack:
+        if (current && m_trackWrites == 0)
+            takeTracks(event);
+        return;
+    case MpvReply::SetSpeed:
+        if (current && event.error < 0)
+            qCWarning(lcMpv) << m_name << "cannot set the speed:" << mpv_error_string(event.error);
+        return;
     case MpvReply::LoadDuration:
     case MpvReply::LoadTracks:
         takeOpenedDetail(event);

@@ -35,6 +35,10 @@ inline constexpr const char* kOptAudioClientName = "audio-client-name";
 inline constexpr const char* kOptAudioTrack = "aid"; // "no": no audio stream at all
 inline constexpr const char* kOptMute = "mute";
 inline constexpr const char* kOptVideoLatencyHacks = "video-latency-hacks";
+// Voices keep their pitch at other speeds (mpv's scaletempo2).
+inline constexpr const char* kOptAudioPitchCorrection = "audio-pitch-correction";
+// The font subtitles without a font of their own are drawn in.
+inline constexpr const char* kOptSubFont = "sub-font";
 // What the demuxer keeps: the network cache, the packets read ahead of the
 // position, and those kept behind it for seeks back.
 inline constexpr const char* kOptCache = "cache";
@@ -66,7 +70,9 @@ inline constexpr const char* kPropDisplayHeight = "dheight";
 inline constexpr const char* kPropPausedForCache = "paused-for-cache";
 inline constexpr const char* kPropTrackList = "track-list";
 inline constexpr const char* kPropCurrentAudioOutput = "current-ao"; // unavailable without one
-inline constexpr const char* kPropAudioTrack = "aid";
+inline constexpr const char* kPropAudioTrack = "aid";                // track id
+inline constexpr const char* kPropSubtitleTrack = "sid";             // track id or "no"
+inline constexpr const char* kPropSpeed = "speed";                   // per-file option too
 // Degrees clockwise a picture is turned to be shown: the decoded frame's own
 // rotation, else its track's (0 where the property is unavailable).
 inline constexpr const char* kPropFrameRotation = "video-dec-params/rotate";
@@ -78,6 +84,14 @@ inline constexpr const char* kPropOutputRotation = "video-out-params/rotate";
 inline constexpr const char* kTrackId = "id";
 inline constexpr const char* kTrackType = "type";
 inline constexpr const char* kTrackTypeVideo = "video";
+inline constexpr const char* kTrackTypeAudio = "audio";
+inline constexpr const char* kTrackTypeSubtitle = "sub";
+inline constexpr const char* kTrackLanguage = "lang";
+inline constexpr const char* kTrackTitle = "title";
+inline constexpr const char* kTrackDemuxChannels = "demux-channels";
+inline constexpr const char* kTrackDemuxChannelCount = "demux-channel-count";
+inline constexpr const char* kTrackExternal = "external";
+inline constexpr const char* kTrackExternalFile = "external-filename";
 inline constexpr const char* kTrackSelected = "selected";
 inline constexpr const char* kTrackAlbumArt = "albumart";
 inline constexpr const char* kTrackImage = "image";
@@ -98,6 +112,9 @@ inline constexpr const char* kCmdSeek = "seek";
 inline constexpr const char* kSeekAbsoluteExact = "absolute+exact";
 inline constexpr const char* kSeekAbsoluteKeyframes = "absolute+keyframes";
 inline constexpr const char* kCmdStop = "stop";
+// sub-add FILE select: loads a subtitle file for the playing file and shows it.
+inline constexpr const char* kCmdSubAdd = "sub-add";
+inline constexpr const char* kFlagSelect = "select";
 // Does nothing; its reply comes after every event raised before it.
 inline constexpr const char* kCmdIgnore = "ignore";
 
@@ -150,6 +167,12 @@ enum class MpvReply : std::uint64_t {
     SetVolume,
     VolumeReadBack,
     RestartPosition,
+    // tracks: the observed list, selections, its read-back, subtitle files
+    TrackList,
+    SelectTrack,
+    TrackListReadBack,
+    SubAdd,
+    SetSpeed,
 };
 
 inline constexpr std::uint64_t mpvReplyId(MpvReply tag, std::uint64_t serial = 0) {
@@ -178,6 +201,7 @@ inline constexpr MpvObservedProperty kMpvObservedProperties[] = {
     {mpvnames::kPropDisplayWidth, MPV_FORMAT_INT64, MpvReply::DisplayWidth},
     {mpvnames::kPropDisplayHeight, MPV_FORMAT_INT64, MpvReply::DisplayHeight},
     {mpvnames::kPropPausedForCache, MPV_FORMAT_FLAG, MpvReply::PausedForCache},
+    {mpvnames::kPropTrackList, MPV_FORMAT_NODE, MpvReply::TrackList},
 };
 
 } // namespace velumo
