@@ -39,7 +39,7 @@ public:
 
     QList<QVariantMap> changes;     // each PropertiesChanged of the player interface
     QList<QVariantMap> rootChanges; // each PropertiesChanged of the root interface
-    QList<qlonglong> seeks;     // each Seeked, in microseconds
+    QList<qlonglong> seeks;         // each Seeked, in microseconds
 
 private slots:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
