@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What drawing costs while playing: CPU of Velumo playing a 1080p and a 720p
 # clip with its main video area at exactly 960x540, beside mpv's own window
-# of that size and the decode floor (mpv with no video or audio output), in
-# rounds that alternate the players. Needs an X display with a window
+# of that size and the decode floor (mpv with no video or audio output), and
+# the 1080p clip in full screen (Velumo's F key, `mpv --fs`) on the display's
+# screen (1920x1080 under ./velumo bench), in rounds that alternate the
+# players. Needs an X display with a window
 # manager (./velumo bench gives one), xdotool and xwininfo.
 #
 #   bench/drawcost.sh VELUMO_BINARY [ROUNDS] [SECONDS] [OTHER_VELUMO_BINARY]
@@ -28,6 +30,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=bench/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 for size in 1920x1080 1280x720; do
     ffmpeg -v error -f lavfi -i "testsrc2=size=$size:rate=25:duration=$((seconds + settle + 10))" \
@@ -36,7 +40,6 @@ for size in 1920x1080 1280x720; do
         -color_trc bt709 -c:a aac -shortest "$work/${size#*x}p.mp4"
 done
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
 
 # window_of PID: the visible window of PID with the largest area (30 s).
@@ -60,7 +63,14 @@ run() {
     "$@" >/dev/null 2>&1 &
     local pid=$! win got="-"
     pids+=("$pid")
-    if [[ $name == velumo* || $name == other* ]]; then
+    if [[ ($name == velumo* || $name == other*) && $clip == fs ]]; then
+        if win=$(window_of "$pid"); then
+            sleep 1
+            xdotool windowactivate --sync "$win" key --clearmodifiers f 2>/dev/null || true
+            sleep 1
+            got=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+        fi
+    elif [[ $name == velumo* || $name == other* ]]; then
         if win=$(window_of "$pid"); then
             xdotool windowsize --sync "$win" "$client_w" "$client_h" 2>/dev/null || true
             got=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w - 207 "x" h - 50 }')
@@ -91,29 +101,33 @@ names=(velumo)
 [ -n "$other" ] && names+=(other)
 names+=(mpv floor)
 for round in $(seq "$rounds"); do
-    for clip in 1080p 720p; do
+    for clip in 1080p 720p fs; do
+        file="$work/${clip/fs/1080p}.mp4"
         for name in "${names[@]}"; do
             case $name in
             velumo | other)
                 dir="$work/$name.$round.$clip"
                 velumo_in "$dir" "$([ "$name" = velumo ] && echo "$binary" || echo "$other")"
-                XDG_RUNTIME_DIR="$dir/runtime" run "$name" "$clip" "$dir/velumo" "$work/$clip.mp4"
+                XDG_RUNTIME_DIR="$dir/runtime" run "$name" "$clip" "$dir/velumo" "$file"
                 ;;
             mpv)
-                run mpv "$clip" mpv --no-config --force-window=yes --geometry=960x540 \
-                    --keep-open=yes --ao=pulse,alsa,null "$work/$clip.mp4"
+                if [ "$clip" = fs ]; then
+                    run mpv "$clip" mpv --no-config --fs --keep-open=yes --ao=pulse,alsa,null "$file"
+                else
+                    run mpv "$clip" mpv --no-config --force-window=yes --geometry=960x540 \
+                        --keep-open=yes --ao=pulse,alsa,null "$file"
+                fi
                 ;;
             floor)
-                run floor "$clip" mpv --no-config --vo=null --ao=null "$work/$clip.mp4"
+                run floor "$clip" mpv --no-config --vo=null --ao=null "$file"
                 ;;
             esac
         done
     done
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 echo "== medians over $rounds rounds, CPU seconds in $seconds s =="
-for clip in 1080p 720p; do
+for clip in 1080p 720p fs; do
     f=$(median <"$work/floor.$clip")
     for name in "${names[@]}"; do
         m=$(median <"$work/$name.$clip")

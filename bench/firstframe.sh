@@ -25,14 +25,8 @@ ffmpeg -v error -f lavfi -i color=c=red:s=1920x1080:r=25:d=30 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 \
     -color_trc bt709 -c:a aac -shortest "$work/hd.mp4"
 
-# A fresh copy of a binary (own settings, playlist and runtime folder).
-sandbox() {
-    local dir
-    dir="$(mktemp -d "$work/run.XXXXXX")"
-    cp "$1" "$dir/velumo"
-    mkdir -m 700 "$dir/runtime"
-    echo "$dir"
-}
+# shellcheck source=bench/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 first_ms() { sed -n 's/^firstframe_ms=\([0-9]*\)$/\1/p'; }
 
@@ -44,7 +38,7 @@ for round in $(seq "$rounds"); do
         for name in "${names[@]}"; do
             case $name in
             velumo | other)
-                dir="$(sandbox "$([ "$name" = velumo ] && echo "$build/velumo" || echo "$other")")"
+                dir="$(sandbox "$([ "$name" = velumo ] && echo "$build/velumo" || echo "$other")" "$work")"
                 ms=$(XDG_RUNTIME_DIR="$dir/runtime" "$tool" -- "$dir/velumo" "$work/$clip.mp4" 2>/dev/null |
                     first_ms || true)
                 ;;
@@ -59,11 +53,10 @@ for round in $(seq "$rounds"); do
     echo "round $round done"
 done
 
-median() { grep -v nan | sort -n | awk '{a[NR]=$1} END {if (NR==0) print "n/a"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 for clip in sd hd; do
     echo "== $clip: start to first frame, ms, every round =="
     for name in "${names[@]}"; do
-        printf '%-7s median %6s   rounds: %s\n' "$name" "$(median <"$work/$name.$clip")" \
+        printf '%-7s median %6s   rounds: %s\n' "$name" "$(grep -v nan "$work/$name.$clip" | median)" \
             "$(tr '\n' ' ' <"$work/$name.$clip")"
     done
     for name in "${names[@]}"; do

@@ -100,6 +100,11 @@ echo "== snapshots against ffmpeg =="
 # Against mpv, SMPlayer, Celluloid and VLC where installed, at equal sizes.
 "$(dirname "${BASH_SOURCE[0]}")/peers.sh" "$build"
 
+echo "== drawing: 960x540 and full screen against mpv and the decode floor =="
+"$(dirname "${BASH_SOURCE[0]}")/drawcost.sh" "$build/velumo" 3
+echo "== start to first frame, SD and 1080p, every round against mpv =="
+"$(dirname "${BASH_SOURCE[0]}")/firstframe.sh" "$build" 5
+
 echo "== disk full at every byte boundary of a save (damaged files must be 0) =="
 "$build/bench/bench_filesave"
 
