@@ -6,8 +6,8 @@ namespace velumo {
 
 namespace {
 
-constexpr MediaTime kMinLength = 10 * 60 * kUnitsPerSecond;
-constexpr MediaTime kMinPlayed = 60 * kUnitsPerSecond;
+constexpr MediaTime kMinLength = MediaTime{10} * 60 * kUnitsPerSecond;
+constexpr MediaTime kMinPlayed = MediaTime{60} * kUnitsPerSecond;
 
 } // namespace
 

@@ -110,7 +110,7 @@ bool MpvPlayer::ensureCore() {
     // Every player draws subtitles alike, so a snapshot shows them as the
     // main view does.
     std::vector<MpvHandle::Option> options = profileOptions(m_config.profile);
-    options.push_back({mpvnames::kOptSubFont, subtitleFont()});
+    options.emplace_back(mpvnames::kOptSubFont, subtitleFont());
     auto core = std::make_unique<MpvHandle>(m_name, options);
     mpv_handle* h = core->get();
     if (!h) {

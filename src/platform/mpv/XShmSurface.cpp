@@ -111,7 +111,8 @@ bool XShmSurface::allocate(QSize size) {
         return false;
     }
     void* address = shmat(shared->info.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
+    // shmat() reports failure as the address -1.
+    if (address == reinterpret_cast<void*>(-1)) { // NOLINT(performance-no-int-to-ptr)
         shmctl(shared->info.shmid, IPC_RMID, nullptr);
         dropImage();
         return false;
