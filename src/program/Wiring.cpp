@@ -255,6 +255,11 @@ void Program::wireSnapshots() {
     QObject::connect(chapter, &ChapterCommands::currentTimeWritten, m_mainWindow.get(), showTime);
     SnapshotSizeDialog* sizeDialog = m_sizeDialog.get();
     QObject::connect(snapshots, &Snapshots::sizeDialogHideRequested, sizeDialog, &QWidget::hide);
+    // Every picture the snapshot player takes (snapshots, runs, the chapter
+    // panel) shows the subtitle the main view shows. Made before any command
+    // waits on the player's loaded(), so the choice is made before its seek.
+    QObject::connect(m_snapshotPlayer.get(), &IMediaPlayer::loaded, m_snapshotPlayer.get(),
+                     [this] { mirrorSubtitle(*m_mainPlayer, *m_snapshotPlayer); });
 
     QWidget* mainView = c.mainView;
     bindPresses(c.snapButton,

@@ -2,6 +2,7 @@
 #include "SessionBus.h"
 #include "TestUtil.h"
 
+#include <QDir>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -211,6 +213,7 @@ private slots:
     void closeInFullScreenSavesTheNormalPlace();
     void subtitlesShowHideAndSwitch();
     void droppedSubtitleFileShows();
+    void snapshotsShowTheSubtitle();
     void audioTracksSwitch();
     void speedKeysAndRate();
     void frameSteps();
@@ -416,6 +419,81 @@ void FilmE2E::droppedSubtitleFileShows() {
     PlayerSandbox::closeWindow(window);
     QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
     QCOMPARE(readFile(box.folder() + "/listdata.txt"), media("film_sub.mp4").toUtf8() + "\r\n");
+}
+
+// Which third of `picture` shows a subtitle, as subtitleThird() reads the
+// screen.
+int pictureSubtitleThird(const QImage& picture) {
+    QList<int> counts{0, 0, 0};
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) > 160)
+                ++counts[std::min(2, y * 3 / std::max(1, picture.height()))];
+    int shown = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (counts.at(i) >= 20) {
+            if (shown != -1)
+                return -2;
+            shown = i;
+        }
+    }
+    return shown;
+}
+
+// A full-size snapshot (the main view) and a reduced one (the snapshot
+// player) show the subtitle the main view shows.
+void FilmE2E::snapshotsShowTheSubtitle() {
+    // A copy with its subtitle files in a folder of its own, where the
+    // snapshots' folders are made.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char* name : {"film_sub.mp4", "film_sub.srt", "film_sub.ja.ass"})
+        QVERIFY(QFile::copy(media(name), folder.filePath(QLatin1String(name))));
+    PlayerSandbox box;
+    const QString window = startPlaying(box, folder.filePath("film_sub.mp4"));
+    QVERIFY(!window.isEmpty());
+    int shown = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = subtitleThird(window)) == 0 || shown == 2, kStepMs);
+
+    const QRect client = PlayerSandbox::clientArea(window);
+    const QPoint snap(client.x() + 57 + 27, client.bottom() - 49 + 12);
+    const struct {
+        int button;
+        const char* folder;
+    } snapshots[] = {{1, "_GENSUN"}, {3, "_SNAP"}};
+    // As the film starts, then with 字幕 → オフ.
+    for (int round = 1; round <= 2; ++round) {
+        if (round == 2) {
+            QVERIFY(pressKeys(window, {"Menu", "Down", "Down", "Right", "Return"}));
+            QTRY_COMPARE_WITH_TIMEOUT(subtitleThird(window), -1, kStepMs);
+            shown = -1;
+        }
+        for (const auto& snapshot : snapshots) {
+            QVERIFY(
+                xdotool({"mousemove", "--sync", QString::number(snap.x()),
+                         QString::number(snap.y()), "click", QString::number(snapshot.button)}));
+            QVERIFY(xdotool({"mousemove", "0", "0"}));
+            const QDir saved(folder.filePath(QLatin1String(snapshot.folder)));
+            QStringList pictures;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (pictures = saved.entryList({"*.jpg"}, QDir::Files, QDir::Time)).size() == round,
+                kStepMs);
+            QImage picture;
+            QTRY_VERIFY_WITH_TIMEOUT(picture.load(saved.filePath(pictures.first())), kStepMs);
+            QVERIFY2(pictureSubtitleThird(picture) == shown,
+                     qPrintable(QString("%1, round %2: subtitle in third %3, the view: %4")
+                                    .arg(snapshot.folder)
+                                    .arg(round)
+                                    .arg(pictureSubtitleThird(picture))
+                                    .arg(shown)));
+            // The message box that confirms the save.
+            QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::activeWindow() != window, kStepMs);
+            QVERIFY(xdotool({"key", "--clearmodifiers", "Return"}));
+            QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::activeWindow() == window, kStepMs);
+        }
+    }
+    PlayerSandbox::closeWindow(window);
+    QTRY_VERIFY_WITH_TIMEOUT(PlayerSandbox::playerWindows().isEmpty(), kStartMs);
 }
 
 // 音声 lists the two audio tracks; choosing the other one switches to it
