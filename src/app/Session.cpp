@@ -10,11 +10,6 @@ namespace velumo {
 Session::Session(const Parts& parts, SessionWindow window, QObject* parent)
     : QObject(parent), m_p(parts), m_window(std::move(window)) {}
 
-void Session::setResume(Resume* resume, ResumePositions* positions) {
-    m_resume = resume;
-    m_positions = positions;
-}
-
 void Session::start() {
     m_p.seek.setStepSeconds(0);
     m_p.volume.setLevel(0.5f);
@@ -38,10 +33,10 @@ bool Session::load() {
     m_p.volume.setLevel(values.volumeLevel);
     m_p.seek.setStepSeconds(values.stepSeconds);
     m_p.volume.showLevel(m_p.volume.level());
-    if (m_resume && m_positions) {
-        m_resume->setEnabled(values.resume);
+    if (m_p.resume && m_p.positions) {
+        m_p.resume->setEnabled(values.resume);
         QString error;
-        if (!m_positions->load(&error))
+        if (!m_p.positions->load(&error))
             m_p.dialogs.errorReport(error);
     }
     if (m_window.showStep)
@@ -89,13 +84,13 @@ QStringList Session::save() {
     values.snapHeight = m_p.snapshotSize.height();
     values.volumeLevel = m_p.volume.level();
     values.stepSeconds = m_p.seek.stepSeconds();
-    values.resume = m_resume ? m_resume->enabled() : true;
+    values.resume = m_p.resume ? m_p.resume->enabled() : true;
     QStringList failures = m_p.store.save(m_window.outerBounds ? m_window.outerBounds() : QRect(),
                                           values, m_p.playlist);
-    if (m_resume && m_positions) {
-        m_resume->leave();
+    if (m_p.resume && m_p.positions) {
+        m_p.resume->leave();
         QString error;
-        if (!m_positions->saveNow(&error)) {
+        if (!m_p.positions->saveNow(&error)) {
             qWarning("%s", qPrintable(error));
             failures.append(error);
         }

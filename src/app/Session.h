@@ -53,15 +53,15 @@ public:
         ProgramTimers& timers;
         // The first command-line argument; empty when none was given.
         QString commandLineFile;
+        // Where files were left: the switch is read with the settings and
+        // the positions file at start; at a save the playing file is left
+        // and the positions file written with the settings. Both outlive
+        // the session; null: nothing resumes.
+        Resume* resume = nullptr;
+        ResumePositions* positions = nullptr;
     };
 
     Session(const Parts& parts, SessionWindow window, QObject* parent = nullptr);
-
-    // Where files were left: the switch is read with the settings and the
-    // positions file at start; at a save the playing file is left and the
-    // positions file written with the settings. Both outlive the session;
-    // none: nothing resumes.
-    void setResume(Resume* resume, ResumePositions* positions);
 
     // The main window's first show: reads the files, places the window and
     // restores the features. Unless the playlist file could not be read, the
@@ -99,8 +99,6 @@ private:
 
     Parts m_p;
     SessionWindow m_window;
-    Resume* m_resume = nullptr;
-    ResumePositions* m_positions = nullptr;
     bool m_asking = false;
 };
 

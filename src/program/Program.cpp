@@ -92,7 +92,8 @@ Program::Program(const ProgramServices& services)
     m_frameStep = std::make_unique<FrameStep>(m_context);
     m_session = std::make_unique<Session>(
         Session::Parts{*m_sessionStore, m_playlist, *m_commands, *m_volume, *m_seekControl,
-                       m_snapshotSize, services.dialogs, m_timers, services.commandLineFile},
+                       m_snapshotSize, services.dialogs, m_timers, services.commandLineFile,
+                       m_resume.get(), m_positions.get()},
         SessionWindow{[this](const StoredSettings& stored) { m_mainWindow->placeStored(stored); },
                       [this] {
                           // Full screen is no place to keep: the bounds
@@ -103,7 +104,6 @@ Program::Program(const ProgramServices& services)
                       },
                       [this](int seconds) { m_mainWindow->controls().stepBox->setValue(seconds); },
                       [this] { m_viewWindow->hide(); }});
-    m_session->setResume(m_resume.get(), m_positions.get());
     if (services.instanceServer)
         m_handOver = std::make_unique<HandOverQueue>(
             *services.instanceServer,
