@@ -70,7 +70,8 @@ bool VideoInput::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_handle)
         return type == QEvent::KeyPress && windowKey(event);
-    if (watched == m_video) {
+    if (watched == m_video &&
+        (type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonPress)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
             emit fullScreenToggled();
