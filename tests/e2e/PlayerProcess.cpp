@@ -162,6 +162,15 @@ QString runTool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+bool xdotool(const QStringList& args) {
+    QProcess p;
+    p.start("xdotool", args);
+    if (p.waitForFinished(10000) && p.exitCode() == 0)
+        return true;
+    qWarning() << "xdotool" << args << "failed:" << p.readAllStandardError();
+    return false;
+}
+
 QStringList visibleWindows(const QString& namePattern) {
     const QString out = runTool("xdotool", {"search", "--onlyvisible", "--name", namePattern});
     return out.isEmpty() ? QStringList{} : out.split('\n');

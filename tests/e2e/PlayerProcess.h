@@ -71,6 +71,9 @@ private:
 // Runs `program` with `args`, bounded to 10 s; its standard output, trimmed
 // (empty when it did not end in time).
 QString runTool(const QString& program, const QStringList& args);
+// Runs xdotool with `args`, bounded to 10 s; true when it ended well (a
+// failure is logged with xdotool's own message).
+bool xdotool(const QStringList& args);
 // The visible windows whose title matches `namePattern` (xdotool search).
 QStringList visibleWindows(const QString& namePattern);
 // The player's message boxes (titled with the program's name alone).

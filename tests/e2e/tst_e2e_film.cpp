@@ -25,13 +25,6 @@ namespace {
 constexpr int kStartMs = 30000;
 constexpr int kStepMs = 10000;
 
-// Runs xdotool with `args`; true when it succeeded.
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start("xdotool", args);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
-}
-
 bool moveTo(QPoint at) {
     return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
 }

@@ -24,12 +24,6 @@ namespace {
 constexpr int kStartMs = 30000;
 constexpr int kStepMs = 15000;
 
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start("xdotool", args);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
-}
-
 // Runs playerctl for the player; its output, trimmed, or "<failed>" when it
 // did not end well within 10 s.
 QString playerctl(const QStringList& args) {

@@ -63,15 +63,6 @@ const DrawingPath kPaths[] = {
     {"opengl", "force_gl_renderer", "Velumo test GPU", "views use OpenGL"},
 };
 
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start("xdotool", args);
-    if (p.waitForFinished(10000) && p.exitCode() == 0)
-        return true;
-    qWarning() << "xdotool" << args << "failed:" << p.readAllStandardError();
-    return false;
-}
-
 QString xdotoolOutput(const QStringList& args) {
     QProcess p;
     p.start("xdotool", args);

@@ -27,12 +27,6 @@ constexpr int kEndMarginMs = 3000;
 // How long a later start's burst takes to settle before it asks for a close.
 constexpr int kSettleMs = 1000;
 
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start("xdotool", args);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
-}
-
 QStringList continuousDialogs() {
     return visibleWindows(QStringLiteral("^Velumo 連続スナップショット$"));
 }

@@ -42,13 +42,6 @@ int shownSeconds(const QLineEdit* box) {
     return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
 }
 
-// Runs xdotool with `args`; true when it succeeded.
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start("xdotool", args);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
-}
-
 // Where the main window's seek slider and position bar lie in its client
 // area: the control strip is the bottom 50 rows; its seek panel starts 237
 // from the left and is 372 wide, the slider 27 high at its top, the bar 22
